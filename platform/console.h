@@ -1,0 +1,109 @@
+// The 80x25 text screen, keyboard, clock and speaker the whole program draws
+// and reads through. The grid is laid out like the PC colour text buffer:
+// cell (x, y) is cell (y - 1) * 80 + (x - 1), two bytes each (character in
+// code page 437, then attribute = foreground + 16 * background).
+#pragma once
+
+#include <cstdint>
+
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 25;
+constexpr int kScreenCells = kScreenCols * kScreenRows;
+// The PC buffer runs on past the visible page; writes there are kept but never
+// shown, and writes past the whole buffer are dropped.
+constexpr int kBufferCells = 16384;
+
+struct Cell {
+    uint8_t ch;
+    uint8_t attr;
+};
+
+// Screen grid
+Cell* screenGrid();                       // kBufferCells cells
+Cell& screenCell(int column, int row);    // 1-based; must be on the grid
+int screenWidth();                        // always 80
+
+// Writers (no clipping: a long text wraps to the next row)
+int putText(int column, int row, int foreground, int background, const char* text);
+int putTextCentered(int row, int foreground, int background, const char* text);
+int putTextFormatted(int column, int row, int foreground, int background, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void paintAttributes(int column, int row, int count, int foreground, int background);
+void fillScreen(int character, int foreground, int background);
+
+// Cursor
+void hideCursor();
+void showCursor();
+void moveCursor(int column, int row);
+bool cursorShown();
+int cursorColumn();
+int cursorRow();
+
+// Current text attribute, used by clearScreen
+void clearScreen();
+void normalVideo();
+uint8_t textAttribute();
+void setTextAttribute(uint8_t attribute);
+
+// Attribute bit 7
+void setBrightBackgrounds();
+void setBlinking();
+bool brightBackgrounds();
+
+// Display pacing
+void waitRetrace();
+void presentScreen();
+
+// Keyboard: one byte per read; extended keys arrive as 0 then the scan code
+int readKey();
+int keyPressed();
+void flushKeyboard();
+int isAltDown();
+
+// Clock: BIOS ticks, 18.2 a second
+uint32_t tickCount();
+void waitTicks(int16_t ticks);
+
+// Speaker
+void beep();
+
+// Mouse: there is never a pointer; the flags behave as the driver's would
+int mouseInit();
+void mouseDisable();
+void mouseHide();
+void mouseShow();
+
+// Key codes
+namespace key {
+constexpr int Enter = 13, Esc = 27, Tab = 9, Backspace = 8, Space = 32;
+// scan codes, after a 0 byte
+constexpr int Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+              PgDn = 81, Ins = 82, Del = 83, F1 = 59, F10 = 68;
+}  // namespace key
+
+// What presents the grid and supplies keys and time: the real terminal or the
+// headless test console.
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+    // Draw the grid (only what changed) and the cursor.
+    virtual void present() = 0;
+    // Wait up to timeoutMs for input; append any key codes (bytes, extended
+    // keys as 0 + scan code) to the console's queue through pushKeyCode().
+    virtual void pollInput(int timeoutMs) = 0;
+    // Monotonic milliseconds.
+    virtual uint64_t nowMs() = 0;
+    virtual void sleepMs(int ms) = 0;
+    virtual void bell() = 0;
+    // File descriptor that becomes readable when input arrives, or -1.
+    virtual int inputFd() { return -1; }
+    // Called when the attribute bit 7 setting changes, or the whole screen
+    // must be sent again.
+    virtual void invalidate() {}
+};
+
+void setConsoleBackend(ConsoleBackend* backend);
+ConsoleBackend* consoleBackend();
+void pushKeyCode(uint8_t code);
+// Drops every queued key code and resets the screen state; tests start clean.
+void resetConsole();

@@ -1,0 +1,73 @@
+#include "platform/headless.h"
+
+namespace {
+// A polling loop that sees no key this many times with an empty script is
+// waiting for a key that will never come.
+constexpr int kMaxIdlePolls = 4000;
+}  // namespace
+
+HeadlessConsole::HeadlessConsole() {
+    resetConsole();
+    setConsoleBackend(this);
+}
+
+HeadlessConsole::~HeadlessConsole() {
+    if (consoleBackend() == this) setConsoleBackend(nullptr);
+}
+
+HeadlessConsole& HeadlessConsole::key(int code) {
+    script_.push_back(Step{{}, {static_cast<uint8_t>(code)}});
+    return *this;
+}
+
+HeadlessConsole& HeadlessConsole::extended(int scanCode) {
+    script_.push_back(Step{{}, {0, static_cast<uint8_t>(scanCode)}});
+    return *this;
+}
+
+HeadlessConsole& HeadlessConsole::type(const std::string& text) {
+    for (char c : text) key(static_cast<uint8_t>(c));
+    return *this;
+}
+
+HeadlessConsole& HeadlessConsole::then(std::function<void()> action) {
+    script_.push_back(Step{std::move(action), {}});
+    return *this;
+}
+
+void HeadlessConsole::typeAhead(const std::string& bytes) {
+    for (char c : bytes) pushKeyCode(static_cast<uint8_t>(c));
+}
+
+bool HeadlessConsole::deliverNext() {
+    while (!script_.empty()) {
+        Step step = std::move(script_.front());
+        script_.pop_front();
+        if (step.action) {
+            step.action();
+            continue;
+        }
+        for (uint8_t b : step.bytes) pushKeyCode(b);
+        return true;
+    }
+    return false;
+}
+
+void HeadlessConsole::pollInput(int timeoutMs) {
+    if (timeoutMs == 0) return;  // a flush: nothing new arrives without waiting
+    if (deliverNext()) {
+        idlePolls_ = 0;
+        return;
+    }
+    if (timeoutMs < 0 || ++idlePolls_ > kMaxIdlePolls) throw ScenarioEnd{};
+    now_ += static_cast<uint64_t>(timeoutMs);
+}
+
+bool runUntilKeysRunOut(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ScenarioEnd&) {
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,86 @@
+#include "platform/testing/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/console.h"
+
+namespace fs = std::filesystem;
+
+std::string screenText(int column, int row, int length) {
+    std::string out;
+    for (int i = 0; i < length; ++i) {
+        const Cell& c = screenGrid()[(row - 1) * kScreenCols + (column - 1) + i];
+        out += static_cast<char>(c.ch);
+    }
+    return out;
+}
+
+std::string screenRow(int row) { return screenText(1, row, kScreenCols); }
+
+uint8_t attrAt(int column, int row) { return screenCell(column, row).attr; }
+uint8_t charAt(int column, int row) { return screenCell(column, row).ch; }
+
+std::string screenDump() {
+    std::string out;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::string line = screenRow(row);
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '#';
+        char label[8];
+        std::snprintf(label, sizeof label, "%2d|", row);
+        out += label + line + "|\n";
+    }
+    return out;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/foldrix-test-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Folders made read-only by a test would stop the removal.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& relative, const std::string& content) const {
+    const fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+}
+
+std::string TempDir::mkdir(const std::string& relative) const {
+    const fs::path p = fs::path(path_) / relative;
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::string TempDir::read(const std::string& relative) const {
+    std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool TempDir::exists(const std::string& relative) const { return fs::exists(fs::path(path_) / relative); }
+
+std::string buildDir() {
+    const char* dir = std::getenv("FOLDRIX_BUILD_DIR");
+    return dir ? dir : fs::current_path().parent_path().string();
+}
+
+std::string sourceDir() {
+    const char* dir = std::getenv("FOLDRIX_SOURCE_DIR");
+    return dir ? dir : fs::current_path().parent_path().parent_path().string();
+}

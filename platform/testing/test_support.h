@@ -1,0 +1,41 @@
+// Helpers for tests: read the grid back, make real temp folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Characters of `length` cells from (column, row).
+std::string screenText(int column, int row, int length);
+// The whole 80-character row.
+std::string screenRow(int row);
+uint8_t attrAt(int column, int row);
+uint8_t charAt(int column, int row);
+// Attribute from colours, as the writers store it.
+constexpr uint8_t attrOf(int foreground, int background) {
+    return static_cast<uint8_t>(foreground + 16 * background);
+}
+// Every row, one line each, for failure messages.
+std::string screenDump();
+
+// A real folder under $TMPDIR, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Creates parent folders as needed; returns the full path.
+    std::string write(const std::string& relative, const std::string& content) const;
+    std::string mkdir(const std::string& relative) const;
+    std::string read(const std::string& relative) const;
+    bool exists(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// Folder of the built binaries (build/), from the environment CTest sets, else
+// the current folder's parent.
+std::string buildDir();
+std::string sourceDir();
