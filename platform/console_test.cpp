@@ -131,3 +131,20 @@ TEST(ConsoleMouse, PointerStaysHidden) {
     beep();
     EXPECT_EQ(console.bells(), 1u);
 }
+
+#include "platform/cp437.h"
+
+TEST(CodePage, BoxDrawingBlocksAndColoursMapBothWays) {
+    struct Case { uint8_t cp; char32_t uni; };
+    for (Case c : {Case{179, U'\u2502'}, Case{201, U'\u2554'}, Case{205, U'\u2550'}, Case{218, U'\u250C'},
+                   Case{219, U'\u2588'}, Case{223, U'\u2580'}, Case{1, U'\u263A'}, Case{'A', U'A'}}) {
+        EXPECT_EQ(cp437ToUnicode(c.cp), c.uni) << int(c.cp);
+        EXPECT_EQ(unicodeToCp437(c.uni), c.cp) << int(c.cp);
+    }
+    EXPECT_EQ(cp437ToUnicode(0), U' ');
+    EXPECT_EQ(unicodeToCp437(U'\u20AC'), -1);
+    EXPECT_EQ(dosToAnsiColor(1), 4);   // blue
+    EXPECT_EQ(dosToAnsiColor(4), 1);   // red
+    EXPECT_EQ(dosToAnsiColor(14), 11); // yellow
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(ansiToDosColor(dosToAnsiColor(c)), c);
+}
