@@ -1,0 +1,72 @@
+// The console on a real terminal, through curses: the grid drawn with code
+// page 437 glyphs in the 16 PC colours, keys turned into PC key codes.
+//
+//   std::string error;
+//   if (!terminalStart(&error)) { fprintf(stderr, "%s\n", error.c_str()); return 1; }
+//   ... draw with the console primitives ...
+//   terminalSuspend(); puts("text on the normal screen"); exit(1);
+//
+// Once started, the terminal is put back as it was on every way out: normal
+// exit (atexit), SIGINT/SIGTERM/SIGHUP and a crash.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Sets the terminal up and installs the terminal console backend. False (with
+// a reason) when standard input or output is not a terminal or curses fails.
+bool terminalStart(std::string* error);
+// Puts the terminal back as it was; safe to call more than once.
+void terminalShutdown();
+// Leaves full-screen mode for a while (normal screen, cooked input) and comes
+// back to it with the whole grid drawn again.
+void terminalSuspend();
+void terminalResume();
+
+// What curses reports: a character, or a function key code (KEY_UP, ...).
+struct TerminalInput {
+    bool functionKey;
+    int value;
+};
+
+// Turns one burst of input into PC key codes: bytes as they are, extended keys
+// as 0 then the scan code. Escape sequences the terminal description did not
+// know are dropped rather than read as Esc and letters.
+std::vector<uint8_t> decodeTerminalInput(const std::vector<TerminalInput>& burst);
+
+// How one attribute byte shows on a terminal of `colours` colours: curses
+// colour numbers (ANSI order) plus the attributes that stand in for what the
+// terminal lacks.
+struct TerminalStyle {
+    int foreground;
+    int background;
+    bool bold;   // bright foreground on an 8-colour terminal
+    bool blink;  // attribute bit 7 while blinking is selected
+    bool operator==(const TerminalStyle& o) const {
+        return foreground == o.foreground && background == o.background && bold == o.bold &&
+               blink == o.blink;
+    }
+};
+TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colours);
+
+// Colour pairs handed out as they are first needed. Pair 0 is the terminal's
+// own default, so pairs run from 1 to capacity - 1. When they run out, a pair
+// with the same background stands in, so at least the cell's background is right.
+class ColourPairs {
+public:
+    explicit ColourPairs(int capacity) : capacity_(capacity) {}
+    struct Lookup {
+        int pair;
+        bool isNew;  // the caller must define it (init_pair)
+    };
+    Lookup find(int foreground, int background);
+    void clear() { pairs_.clear(); }
+
+private:
+    struct Entry {
+        int foreground, background;
+    };
+    int capacity_;
+    std::vector<Entry> pairs_;  // pair n is pairs_[n - 1]
+};
