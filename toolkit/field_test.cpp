@@ -60,6 +60,7 @@ TEST(TextField, EditingKeys) {
         {"a space first appends", 0, "ABCDEFG", {' '}, "ABCDEFG ", 43, 0},
         {"upper case for typed letters only", 1, "abcdefg", {' ', 'a'}, "abcdefg A", 44, 0},
         {"upper case replacing", 1, "abcdefg", {'q'}, "Q", 36, 0},
+        {"lower case kept otherwise", 0, "", typed("ab"), "ab", 37, 0},
         {"full field: cursor stays on the last cell, more beeps", 0, "",
          typed("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMN", 48, 1},
         {"full field: End stays on the last cell", 0, "ABCDEFGHIJKLMN", {Home, End}, "ABCDEFGHIJKLMN", 48, 0},

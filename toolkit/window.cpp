@@ -108,7 +108,6 @@ void Twindow::releaseSaveBuffer() {
 }
 
 void Twindow::saveCovered() {
-    holdsCells_ = false;
     if (!takeSaveBuffer()) return;
     const Rect r = savedRect();
     Cell* out = saveBuffer_;

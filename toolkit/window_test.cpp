@@ -239,24 +239,32 @@ TEST(WindowText, RelativeAndCentredPositions) {
 }
 
 TEST(WindowClear, InsideTakesWindowBackgroundIntoCurrentAttribute) {
-    HeadlessConsole console;
-    fillScreen('x', 7, 0);
-    setTextAttribute(0x9E);  // blink bit, yellow on blue
-    moveCursor(40, 12);
-    Twindow w;
-    w.define(10, 5, 20, 9, 15, 12, 0, 0);  // background 12 clears in 4
-    w.clearInside();
-    EXPECT_EQ(textAttribute(), 0xCE);
-    for (int row = 6; row <= 8; ++row) {
-        EXPECT_EQ(screenText(11, row, 9), std::string(9, ' '));
-        EXPECT_EQ(attrAt(11, row), 0xCE);
-        EXPECT_EQ(attrAt(19, row), 0xCE);
+    struct Case {
+        uint8_t before;
+        int background;
+        uint8_t after;  // foreground and bit 7 kept, background modulo 8
+    };
+    for (const Case c : {Case{0x9E, 12, 0xCE}, Case{0x1E, 12, 0x4E}, Case{0x07, 3, 0x37}}) {
+        HeadlessConsole console;
+        fillScreen('x', 7, 0);
+        setTextAttribute(c.before);
+        moveCursor(40, 12);
+        Twindow w;
+        w.define(10, 5, 20, 9, 15, c.background, 0, 0);
+        w.clearInside();
+        SCOPED_TRACE(static_cast<int>(c.before));
+        EXPECT_EQ(textAttribute(), c.after);
+        for (int row = 6; row <= 8; ++row) {
+            EXPECT_EQ(screenText(11, row, 9), std::string(9, ' '));
+            EXPECT_EQ(attrAt(11, row), c.after);
+            EXPECT_EQ(attrAt(19, row), c.after);
+        }
+        EXPECT_EQ(charAt(10, 6), 'x');  // frame cells untouched
+        EXPECT_EQ(charAt(20, 6), 'x');
+        EXPECT_EQ(charAt(11, 5), 'x');
+        EXPECT_EQ(cursorColumn(), 1);
+        EXPECT_EQ(cursorRow(), 1);
     }
-    EXPECT_EQ(charAt(10, 6), 'x');  // frame cells untouched
-    EXPECT_EQ(charAt(20, 6), 'x');
-    EXPECT_EQ(charAt(11, 5), 'x');
-    EXPECT_EQ(cursorColumn(), 1);
-    EXPECT_EQ(cursorRow(), 1);
 }
 
 namespace {
