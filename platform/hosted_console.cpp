@@ -1,0 +1,598 @@
+#include "platform/hosted_console.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrameMs = 16;          // at most ~60 frames a second
+constexpr int kHeadlessQuietMs = 10;  // headless: a child this quiet gets the next scripted key
+constexpr int kDrainMs = 50;          // after the child ended: output still on its way
+constexpr int kReapPollMs = 50;       // without a pidfd the end is noticed by polling
+constexpr size_t kReadChunk = 1 << 16;
+constexpr int kDefaultForeground = 7;  // light grey
+constexpr int kDefaultBackground = 0;  // black
+
+int msSince(Clock::time_point then) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
+}
+
+// ---- colours ----------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+// The 16 colours of the PC text screen, in DOS order.
+constexpr Rgb kDosPalette[16] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};
+
+int nearestDosColor(int r, int g, int b) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = r - kDosPalette[i].r, dg = g - kDosPalette[i].g, db = b - kDosPalette[i].b;
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// DOS colour of a libvterm colour; the 16 ANSI colours map one to one, the
+// rest to the nearest of the 16.
+int dosColorOf(const VTermState* state, VTermColor color, int defaultColor, bool isDefault) {
+    if (isDefault) return defaultColor;
+    if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16) return ansiToDosColor(color.indexed.idx);
+    vterm_state_convert_color_to_rgb(state, &color);
+    return nearestDosColor(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+// What the child draws with: libvterm's pen as one DOS attribute.
+struct Pen {
+    VTermColor foreground{};
+    VTermColor background{};
+    bool bold = false, blink = false, reverse = false;
+
+    uint8_t attribute(const VTermState* state) const {
+        int fg = dosColorOf(state, foreground, kDefaultForeground, VTERM_COLOR_IS_DEFAULT_FG(&foreground));
+        int bg = dosColorOf(state, background, kDefaultBackground, VTERM_COLOR_IS_DEFAULT_BG(&background));
+        if (bold && fg < 8) fg += 8;
+        if (reverse) std::swap(fg, bg);
+        // Bit 7 is a bright background or blinking, whichever the screen is set to.
+        const bool bit7 = blink || bg >= 8;
+        return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4) | (bit7 ? 0x80 : 0));
+    }
+};
+
+uint8_t dosCharOf(uint32_t ch) {
+    const int code = unicodeToCp437(ch);
+    return code < 0 ? '?' : static_cast<uint8_t>(code);
+}
+
+// ---- keys -------------------------------------------------------------------------
+
+struct ExtendedKey {
+    int scan;
+    VTermKey key;
+    VTermModifier mod;
+};
+constexpr ExtendedKey kExtendedKeys[] = {
+    {72, VTERM_KEY_UP, VTERM_MOD_NONE},        {80, VTERM_KEY_DOWN, VTERM_MOD_NONE},
+    {75, VTERM_KEY_LEFT, VTERM_MOD_NONE},      {77, VTERM_KEY_RIGHT, VTERM_MOD_NONE},
+    {71, VTERM_KEY_HOME, VTERM_MOD_NONE},      {79, VTERM_KEY_END, VTERM_MOD_NONE},
+    {73, VTERM_KEY_PAGEUP, VTERM_MOD_NONE},    {81, VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE},
+    {82, VTERM_KEY_INS, VTERM_MOD_NONE},       {83, VTERM_KEY_DEL, VTERM_MOD_NONE},
+    {15, VTERM_KEY_TAB, VTERM_MOD_SHIFT},      {115, VTERM_KEY_LEFT, VTERM_MOD_CTRL},
+    {116, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},    {119, VTERM_KEY_HOME, VTERM_MOD_CTRL},
+    {117, VTERM_KEY_END, VTERM_MOD_CTRL},      {133, static_cast<VTermKey>(VTERM_KEY_FUNCTION(11)), VTERM_MOD_NONE},
+    {134, static_cast<VTermKey>(VTERM_KEY_FUNCTION(12)), VTERM_MOD_NONE},
+};
+
+// ---- the emulator: libvterm's terminal state drawing DOS cells ------------------
+
+// The child's screen is kept as DOS cells, rows reached through an index so
+// that scrolling the full width (the common case, and a flood's only one)
+// moves row numbers, not cells.
+class Emulator {
+public:
+    Emulator() : vt_(vterm_new(kScreenRows, kScreenCols)) {
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, &Emulator::onOutput, this);
+        state_ = vterm_obtain_state(vt_);
+        static const VTermStateCallbacks callbacks = {
+            &Emulator::onPutGlyph, &Emulator::onMoveCursor, &Emulator::onScrollRect, &Emulator::onMoveRect,
+            &Emulator::onErase,    nullptr,                 &Emulator::onSetPenAttr, &Emulator::onTermProp,
+            nullptr,               nullptr,                 nullptr,
+        };
+        vterm_state_set_callbacks(state_, &callbacks, this);
+        vterm_state_reset(state_, 1);
+        for (int row = 0; row < kScreenRows; ++row) rowIndex_[row] = row;
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // The child starts on the screen as it stands, with the cursor where ours is.
+    void loadGrid() {
+        for (int row = 0; row < kScreenRows; ++row)
+            for (int col = 0; col < kScreenCols; ++col) cell(row, col) = screenCell(col + 1, row + 1);
+        const std::string home = "\x1b[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
+        feed(home.data(), home.size());
+        changed_ = true;
+    }
+
+    void feed(const char* bytes, size_t count) { vterm_input_write(vt_, bytes, count); }
+
+    // One of our key codes (extended keys as 0 then the scan code).
+    void typeKey(int code, int scan) {
+        if (code == 0) {
+            for (const ExtendedKey& k : kExtendedKeys)
+                if (k.scan == scan) vterm_keyboard_key(vt_, k.key, k.mod);
+            if (scan >= key::F1 && scan <= key::F10)
+                vterm_keyboard_key(vt_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - key::F1 + 1)), VTERM_MOD_NONE);
+        } else if (code == key::Enter) {
+            vterm_keyboard_key(vt_, VTERM_KEY_ENTER, VTERM_MOD_NONE);
+        } else if (code == key::Backspace) {
+            vterm_keyboard_key(vt_, VTERM_KEY_BACKSPACE, VTERM_MOD_NONE);
+        } else if (code < 32 || code == 127) {
+            output_ += static_cast<char>(code);  // Esc, Tab and the Ctrl keys are the bytes they are
+        } else {
+            vterm_keyboard_unichar(vt_, cp437ToUnicode(static_cast<uint8_t>(code)), VTERM_MOD_NONE);
+        }
+    }
+
+    // Bytes for the child: typed keys and the terminal's answers to its queries.
+    std::string& output() { return output_; }
+    bool hasOutput() const { return !output_.empty(); }
+
+    // Copies the child's screen and cursor into the grid; true when anything changed.
+    bool render() {
+        if (!changed_) return false;
+        for (int row = 0; row < kScreenRows; ++row)
+            std::copy(cells_[rowIndex_[row]], cells_[rowIndex_[row]] + kScreenCols, &screenCell(1, row + 1));
+        moveCursor(cursor_.col + 1, cursor_.row + 1);
+        if (cursorVisible_) showCursor(); else hideCursor();
+        changed_ = false;
+        return true;
+    }
+
+private:
+    Cell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
+
+    void erase(VTermRect rect, uint8_t attr) {
+        for (int row = rect.start_row; row < rect.end_row; ++row)
+            for (int col = rect.start_col; col < rect.end_col; ++col) cell(row, col) = Cell{' ', attr};
+        changed_ = true;
+    }
+
+    static Emulator& self(void* user) { return *static_cast<Emulator*>(user); }
+
+    static int onPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+        Emulator& e = self(user);
+        e.cell(pos.row, pos.col) = Cell{dosCharOf(info->chars[0]), e.penAttr_};
+        if (info->width == 2 && pos.col + 1 < kScreenCols) e.cell(pos.row, pos.col + 1) = Cell{' ', e.penAttr_};
+        e.changed_ = true;
+        return 1;
+    }
+    static int onMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
+        Emulator& e = self(user);
+        e.cursor_ = pos;
+        e.cursorVisible_ = visible;
+        e.changed_ = true;
+        return 1;
+    }
+    // Full-width scrolls rotate row numbers; anything else is done by
+    // libvterm through moverect and erase.
+    static int onScrollRect(VTermRect rect, int downward, int rightward, void* user) {
+        Emulator& e = self(user);
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != kScreenCols) return 0;
+        const int height = rect.end_row - rect.start_row;
+        int* first = e.rowIndex_ + rect.start_row;
+        int* last = e.rowIndex_ + rect.end_row;
+        if (std::abs(downward) >= height) {
+            e.erase(rect, e.penAttr_);
+        } else if (downward > 0) {
+            std::rotate(first, first + downward, last);
+            e.erase(VTermRect{rect.end_row - downward, rect.end_row, 0, kScreenCols}, e.penAttr_);
+        } else if (downward < 0) {
+            std::rotate(first, last + downward, last);
+            e.erase(VTermRect{rect.start_row, rect.start_row - downward, 0, kScreenCols}, e.penAttr_);
+        }
+        return 1;
+    }
+    static int onMoveRect(VTermRect dest, VTermRect src, void* user) {
+        Emulator& e = self(user);
+        std::vector<Cell> moved;
+        for (int row = src.start_row; row < src.end_row; ++row)
+            for (int col = src.start_col; col < src.end_col; ++col) moved.push_back(e.cell(row, col));
+        size_t i = 0;
+        for (int row = dest.start_row; row < dest.end_row; ++row)
+            for (int col = dest.start_col; col < dest.end_col; ++col) e.cell(row, col) = moved[i++];
+        e.changed_ = true;
+        return 1;
+    }
+    static int onErase(VTermRect rect, int, void* user) {
+        Emulator& e = self(user);
+        e.erase(rect, e.penAttr_);
+        return 1;
+    }
+    static int onSetPenAttr(VTermAttr attr, VTermValue* value, void* user) {
+        Emulator& e = self(user);
+        switch (attr) {
+            case VTERM_ATTR_BOLD: e.pen_.bold = value->boolean; break;
+            case VTERM_ATTR_BLINK: e.pen_.blink = value->boolean; break;
+            case VTERM_ATTR_REVERSE: e.pen_.reverse = value->boolean; break;
+            case VTERM_ATTR_FOREGROUND: e.pen_.foreground = value->color; break;
+            case VTERM_ATTR_BACKGROUND: e.pen_.background = value->color; break;
+            default: return 1;
+        }
+        e.penAttr_ = e.pen_.attribute(e.state_);
+        return 1;
+    }
+    static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+        Emulator& e = self(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) e.cursorVisible_ = value->boolean;
+        if (prop == VTERM_PROP_ALTSCREEN) e.switchScreen(value->boolean);
+        e.changed_ = true;
+        return 1;
+    }
+    static void onOutput(const char* bytes, size_t count, void* user) { self(user).output_.append(bytes, count); }
+
+    // Full-screen programs draw on a second screen; leaving it brings back
+    // what was there before.
+    void switchScreen(bool alternate) {
+        if (alternate == onAlternate_) return;
+        onAlternate_ = alternate;
+        for (int row = 0; row < kScreenRows; ++row)
+            for (int col = 0; col < kScreenCols; ++col) {
+                if (alternate) {
+                    mainScreen_[row][col] = cell(row, col);
+                    cell(row, col) = Cell{' ', penAttr_};
+                } else {
+                    cell(row, col) = mainScreen_[row][col];
+                }
+            }
+    }
+
+    VTerm* vt_;
+    VTermState* state_ = nullptr;
+    Cell cells_[kScreenRows][kScreenCols] = {};
+    int rowIndex_[kScreenRows] = {};
+    Cell mainScreen_[kScreenRows][kScreenCols] = {};
+    bool onAlternate_ = false;
+    Pen pen_;
+    uint8_t penAttr_ = kDefaultForeground;
+    VTermPos cursor_{0, 0};
+    bool cursorVisible_ = true;
+    bool changed_ = false;
+    std::string output_;
+};
+
+// ---- the child process ------------------------------------------------------------
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // Only when we leave early (a test scenario ending): the child goes too.
+    ~ChildProcess() {
+        if (pid_ > 0 && !ended_) {
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (pidFd_ >= 0) close(pidFd_);
+    }
+
+    void started(pid_t pid) {
+        pid_ = pid;
+#ifdef SYS_pidfd_open
+        pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#endif
+    }
+    int pidFd() const { return pidFd_; }
+    bool ended() const { return ended_; }
+    void reapIfEnded(bool wait) {
+        if (ended_) return;
+        pid_t got;
+        while ((got = waitpid(pid_, &status_, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (got == pid_ || got < 0) ended_ = true;
+    }
+    int exitCode() const {
+        if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+        if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int pidFd_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// TERM and the size describe our emulator, not the terminal we run on.
+std::vector<std::string> childEnvironment() {
+    std::vector<std::string> env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "COLORTERM" || name == "TERMCAP")
+            continue;
+        env.push_back(text);
+    }
+    env.push_back(std::string("TERM=") + kHostedTerminalType);
+    env.push_back("LINES=" + std::to_string(kScreenRows));
+    env.push_back("COLUMNS=" + std::to_string(kScreenCols));
+    return env;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// In the forked child: only calls that are safe between fork and exec.
+[[noreturn]] void execChild(int slave, const HostedChild& child, char** argv, char** envp, int errorPipe) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    if (child.stdinFd >= 0) dup2(child.stdinFd, 0);
+    if (child.stdoutFd >= 0) dup2(child.stdoutFd, 1);
+    // Ignored signals would stay ignored in the new program.
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+#ifdef SYS_close_range
+    syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+#endif
+    if (child.workDir.empty() || chdir(child.workDir.c_str()) == 0) execve(argv[0], argv, envp);
+    const int error = errno;
+    (void)!write(errorPipe, &error, sizeof error);
+    _exit(127);
+}
+
+// Starts the child on a new 80x25 pseudo-terminal; false when it could not run.
+bool startChild(const HostedChild& child, FileDescriptor& master, ChildProcess& process) {
+    if (child.argv.empty()) return false;
+    std::vector<std::string> argvTexts = child.argv;
+    std::vector<std::string> envTexts = childEnvironment();
+    std::vector<char*> argv = pointersTo(argvTexts);
+    std::vector<char*> envp = pointersTo(envTexts);
+
+    int masterFd = -1, slaveFd = -1;
+    winsize size{};
+    size.ws_row = kScreenRows;
+    size.ws_col = kScreenCols;
+    if (openpty(&masterFd, &slaveFd, nullptr, nullptr, &size) != 0) return false;
+    master.reset(masterFd);
+    FileDescriptor slave(slaveFd);
+    fcntl(masterFd, F_SETFD, FD_CLOEXEC);
+    fcntl(slaveFd, F_SETFD, FD_CLOEXEC);
+    fcntl(masterFd, F_SETFL, fcntl(masterFd, F_GETFL) | O_NONBLOCK);
+
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+    FileDescriptor errorRead(errorPipe[0]), errorWrite(errorPipe[1]);
+
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) execChild(slaveFd, child, argv.data(), envp.data(), errorPipe[1]);
+    process.started(pid);
+    slave.reset();
+    errorWrite.reset();
+
+    int error = 0;
+    ssize_t got;
+    while ((got = read(errorRead.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got > 0) {
+        process.reapIfEnded(true);
+        return false;
+    }
+    return true;
+}
+
+// Stands in for the console backend while a child runs, so that taking the
+// typed keys out of the queue never draws or waits; we do both ourselves.
+class KeyTap : public ConsoleBackend {
+public:
+    explicit KeyTap(ConsoleBackend* inner) : inner_(inner) { setConsoleBackend(this); }
+    ~KeyTap() override { setConsoleBackend(inner_); }
+    KeyTap(const KeyTap&) = delete;
+    KeyTap& operator=(const KeyTap&) = delete;
+    ConsoleBackend* inner() const { return inner_; }
+
+    void present() override {}
+    void pollInput(int) override {}
+    uint64_t nowMs() override { return inner_->nowMs(); }
+    void sleepMs(int ms) override { inner_->sleepMs(ms); }
+    void bell() override { inner_->bell(); }
+    int inputFd() override { return inner_->inputFd(); }
+
+private:
+    ConsoleBackend* inner_;
+};
+
+// ---- the session: pty, emulator and keys until the child ends -------------------
+
+class Session {
+public:
+    Session(int master, ChildProcess& process, ConsoleBackend* backend)
+        : master_(master), process_(process), tap_(backend) {
+        emulator_.loadGrid();
+        lastFrame_ = Clock::now() - std::chrono::milliseconds(kFrameMs);
+    }
+
+    void run() {
+        const bool headless = tap_.inputFd() < 0;
+        while (!process_.ended()) {
+            pollfd fds[3];
+            int count = 0;
+            const int ptyIndex = ptyOpen_ ? count++ : -1;
+            if (ptyIndex >= 0) fds[ptyIndex] = {master_, static_cast<short>(POLLIN | (pendingOutput() ? POLLOUT : 0)), 0};
+            const int pidIndex = process_.pidFd() >= 0 ? count++ : -1;
+            if (pidIndex >= 0) fds[pidIndex] = {process_.pidFd(), POLLIN, 0};
+            const int keyIndex = headless ? -1 : count++;
+            if (keyIndex >= 0) fds[keyIndex] = {tap_.inputFd(), POLLIN, 0};
+
+            const int ready = poll(fds, count, pollTimeout(headless));
+            if (ready < 0 && errno != EINTR) break;
+            const bool ptyReady = ptyIndex >= 0 && ready > 0 && fds[ptyIndex].revents;
+            if (ptyReady && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readOnce();
+            if (ptyReady && (fds[ptyIndex].revents & POLLOUT)) writePending();
+            if (pidIndex < 0 || (ready > 0 && fds[pidIndex].revents)) process_.reapIfEnded(false);
+            if (headless && ready == 0) {
+                draw(true);
+                takeKeys(kHeadlessQuietMs);
+            } else if (keyIndex >= 0 && ready > 0 && fds[keyIndex].revents) {
+                takeKeys(0);
+            }
+            if (msSince(lastFrame_) >= kFrameMs) draw(false);
+        }
+        drainAfterEnd();
+        draw(true);
+    }
+
+private:
+    bool pendingOutput() const { return emulator_.hasOutput(); }
+
+    int pollTimeout(bool headless) const {
+        int timeout = headless ? kHeadlessQuietMs : -1;
+        if (dirty_) {
+            const int untilFrame = std::max(0, kFrameMs - msSince(lastFrame_));
+            timeout = timeout < 0 ? untilFrame : std::min(timeout, untilFrame);
+        }
+        if (process_.pidFd() < 0) timeout = timeout < 0 ? kReapPollMs : std::min(timeout, kReapPollMs);
+        return timeout;
+    }
+
+    // One read per wake-up keeps the loop turning, so frames and keys are
+    // served while a child floods; the pty is read as fast as it fills.
+    void readOnce() {
+        char buffer[kReadChunk];
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0) {
+            emulator_.feed(buffer, static_cast<size_t>(got));
+            dirty_ = true;
+            writePending();  // answers to the child's queries
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            ptyOpen_ = false;  // every holder of the child's side has closed it
+        }
+    }
+
+    void writePending() {
+        std::string& out = emulator_.output();
+        while (!out.empty()) {
+            const ssize_t put = write(master_, out.data(), out.size());
+            if (put <= 0) {
+                if (put < 0 && errno == EINTR) continue;
+                if (put < 0 && errno != EAGAIN) out.clear();  // the child is gone
+                return;
+            }
+            out.erase(0, static_cast<size_t>(put));
+        }
+    }
+
+    void takeKeys(int waitMs) {
+        tap_.inner()->pollInput(waitMs);
+        while (keyPressed()) {
+            const int code = readKey();
+            const int scan = code == 0 && keyPressed() ? readKey() : 0;
+            emulator_.typeKey(code, scan);
+        }
+        writePending();
+    }
+
+    void draw(bool force) {
+        if (!dirty_ && !force) return;
+        if (emulator_.render() || dirty_) tap_.inner()->present();
+        dirty_ = false;
+        lastFrame_ = Clock::now();
+    }
+
+    // What the child wrote just before it ended may still be on its way.
+    void drainAfterEnd() {
+        while (ptyOpen_) {
+            pollfd fd{master_, POLLIN, 0};
+            if (poll(&fd, 1, kDrainMs) <= 0) return;
+            readOnce();
+        }
+    }
+
+    int master_;
+    ChildProcess& process_;
+    KeyTap tap_;
+    Emulator emulator_;
+    bool ptyOpen_ = true;
+    bool dirty_ = false;
+    Clock::time_point lastFrame_;
+};
+
+}  // namespace
+
+int runHosted(const HostedChild& child) {
+    ConsoleBackend* backend = consoleBackend();
+    const bool callerCursorShown = cursorShown();
+    FileDescriptor master;
+    ChildProcess process;
+    if (!startChild(child, master, process)) return -1;
+    {
+        Session session(master.get(), process, backend);
+        session.run();
+    }
+    if (callerCursorShown) showCursor(); else hideCursor();
+    presentScreen();
+    return process.exitCode();
+}

@@ -1,0 +1,269 @@
+#include "platform/hosted_console.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iterator>
+#include <thread>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+int runShell(const std::string& script, const std::string& workDir = "") {
+    return runHosted(HostedChild{{"/bin/sh", "-c", script}, workDir});
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Waits (at most a few seconds) until the child has made `path`: a child that
+// switches its terminal mode first must not get keys before it has done so.
+void waitForFile(const std::string& path) {
+    for (int i = 0; i < 500 && access(path.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST(HostedConsole, ColouredOutputLandsInCellsWithDosColours) {
+    struct Case {
+        const char* sgr;
+        uint8_t attr;
+    };
+    const Case cases[] = {
+        {"0", attrOf(7, 0)},           // the terminal's default colours
+        {"31", attrOf(4, 0)},          // ANSI red is DOS 4
+        {"1;34", attrOf(9, 0)},        // bold makes it bright
+        {"42", attrOf(7, 2)},
+        {"93;44", attrOf(14, 1)},
+        {"7", attrOf(0, 7)},           // reverse video
+        {"38;2;255;255;0", attrOf(14, 0)},  // true colour: nearest of the 16
+        {"5;36", attrOf(3, 0) | 0x80},
+    };
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    std::string script = "printf '";
+    for (const Case& c : cases) script += std::string("\\033[") + c.sgr + "mXY\\033[0m\\r\\n";
+    script += "'";
+    ASSERT_EQ(runShell(script), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(screenText(1, row, 3), "XY ") << cases[i].sgr;
+        EXPECT_EQ(attrAt(1, row), cases[i].attr) << cases[i].sgr;
+        EXPECT_EQ(attrAt(2, row), cases[i].attr) << cases[i].sgr;
+    }
+    EXPECT_EQ(cursorColumn(), 1);
+    EXPECT_EQ(cursorRow(), static_cast<int>(std::size(cases)) + 1);
+}
+
+TEST(HostedConsole, UnicodeComesBackAsCodePage437) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(5, 3);
+    ASSERT_EQ(runShell("printf '\\342\\225\\224\\342\\225\\220\\303\\251\\342\\202\\254|'"), 0);  // ╔═é€|
+    EXPECT_EQ(charAt(5, 3), 201);
+    EXPECT_EQ(charAt(6, 3), 205);
+    EXPECT_EQ(charAt(7, 3), 130);
+    EXPECT_EQ(charAt(8, 3), '?');  // no such glyph in the code page
+    EXPECT_EQ(charAt(9, 3), '|');
+}
+
+TEST(HostedConsole, ChildStartsOnTheScreenAsItStandsAndScrollsIt) {
+    for (bool bright : {false, true}) {
+        HeadlessConsole console;
+        if (bright) setBrightBackgrounds(); else setBlinking();
+        fillScreen(' ', 15, 0);
+        // Every character and every attribute, on rows 2 to 5.
+        for (int i = 0; i < 256; ++i) screenCell(i % 80 + 1, i / 80 + 2) = Cell{static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+        putText(1, 24, 14, 4, "last row but one");
+        moveCursor(10, 25);
+        ASSERT_EQ(runShell("printf 'end\\n'"), 0);
+        for (int i = 1; i < 256; ++i) {  // character 0 shows as a blank and may come back as one
+            const int column = i % 80 + 1, row = i / 80 + 1;
+            EXPECT_EQ(charAt(column, row), i) << "bright " << bright << " cell " << i;
+            EXPECT_EQ(attrAt(column, row), i) << "bright " << bright << " cell " << i;
+        }
+        EXPECT_EQ(screenText(1, 23, 16), "last row but one");
+        EXPECT_EQ(attrAt(1, 23), attrOf(14, 4));
+        EXPECT_EQ(screenText(10, 24, 3), "end");
+        EXPECT_EQ(screenText(1, 24, 9), std::string(9, ' '));
+        EXPECT_EQ(cursorRow(), 25);
+    }
+}
+
+TEST(HostedConsole, ScrollRegionsInsertedCharactersAndTheAlternateScreen) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    for (int row = 1; row <= 25; ++row) putTextFormatted(1, row, 7, 0, "row%02d", row);
+    moveCursor(1, 1);
+    // Rows 5-10 scroll inside their region; "ab" gets "XY" inserted before it;
+    // a full-screen program's screen goes away when it leaves.
+    ASSERT_EQ(runShell("printf '\\033[5;10r\\033[10;1H\\n\\033[r\\033[20;1Hab\\033[1G\\033[2@XY"
+                       "\\033[?1049h\\033[2J\\033[3;3Hgone\\033[?1049l'"),
+              0);
+    EXPECT_EQ(screenText(1, 4, 5), "row04");
+    EXPECT_EQ(screenText(1, 5, 5), "row06");
+    EXPECT_EQ(screenText(1, 9, 5), "row10");
+    EXPECT_EQ(screenText(1, 10, 5), "     ");
+    EXPECT_EQ(screenText(1, 11, 5), "row11");
+    EXPECT_EQ(screenText(1, 20, 7), "XYabw20");
+    EXPECT_EQ(screenText(1, 3, 7), "row03  ");
+}
+
+TEST(HostedConsole, CellsTheChildLeavesAloneKeepTheirBytes) {
+    HeadlessConsole console;
+    putText(1, 1, 14, 1, "KEEP");  // the rest of the grid holds zero bytes
+    moveCursor(1, 3);
+    ASSERT_EQ(runShell("printf 'x'"), 0);
+    EXPECT_EQ(screenText(1, 1, 4), "KEEP");
+    EXPECT_EQ(attrAt(4, 1), attrOf(14, 1));
+    EXPECT_EQ(charAt(1, 3), 'x');
+    EXPECT_EQ(charAt(30, 10), 0);
+}
+
+TEST(HostedConsole, ExitCodes) {
+    HeadlessConsole console;
+    TempDir dir;
+    const std::string notExecutable = dir.write("plain.txt", "text");
+    struct Case {
+        std::vector<std::string> argv;
+        std::string workDir;
+        int expected;
+    };
+    const Case cases[] = {
+        {{"/bin/sh", "-c", "exit 7"}, "", 7},
+        {{"/bin/sh", "-c", "kill -TERM $$"}, "", 128 + 15},
+        {{dir.path() + "/missing"}, "", -1},
+        {{notExecutable}, "", -1},
+        {{"/bin/sh", "-c", "exit 0"}, dir.path() + "/no-such-folder", -1},
+        {{}, "", -1},
+    };
+    for (const Case& c : cases) {
+        fillScreen(' ', 7, 0);
+        EXPECT_EQ(runHosted(HostedChild{c.argv, c.workDir}), c.expected) << (c.argv.empty() ? "" : c.argv.back());
+    }
+    EXPECT_EQ(screenRow(1), std::string(80, ' '));
+}
+
+TEST(HostedConsole, ChildGetsFolderTerminalAndOurEnvironment) {
+    HeadlessConsole console;
+    TempDir dir;
+    setenv("FOLDRIX_HOSTED_PROBE", "passed on", 1);
+    setenv("TERM", "something-else", 1);
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("pwd; echo \"$TERM $LINES $COLUMNS\"; stty size; echo \"$FOLDRIX_HOSTED_PROBE\"", dir.path()), 0);
+    unsetenv("FOLDRIX_HOSTED_PROBE");
+    char real[4096];
+    ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+    EXPECT_EQ(trimmed(screenRow(1)), real);
+    EXPECT_EQ(trimmed(screenRow(2)), "xterm 25 80");
+    EXPECT_EQ(trimmed(screenRow(3)), "25 80");
+    EXPECT_EQ(trimmed(screenRow(4)), "passed on");
+}
+
+TEST(HostedConsole, TypedLineReachesTheChild) {
+    HeadlessConsole console;
+    console.type("hello wxx").key(key::Backspace).key(key::Backspace).type("orld").key(key::Enter);
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("IFS= read -r line; printf '[%s]' \"$line\""), 0);
+    EXPECT_EQ(trimmed(screenRow(1)), "hello world");  // the terminal's echo
+    EXPECT_EQ(trimmed(screenRow(2)), "[hello world]");
+}
+
+TEST(HostedConsole, KeysArriveAsATerminalSendsThem) {
+    struct Case {
+        std::vector<int> keys;  // negative: extended key -scan
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {{-key::Up, -key::Down, -key::Right, -key::Left}, "1b 5b 41 1b 5b 42 1b 5b 43 1b 5b 44"},
+        {{-key::Home, -key::End, -key::Del}, "1b 5b 48 1b 5b 46 1b 5b 33 7e"},
+        {{-key::PgUp, -key::PgDn, -key::Ins}, "1b 5b 35 7e 1b 5b 36 7e 1b 5b 32 7e"},
+        {{-key::F1, -(key::F1 + 4), -key::F10}, "1b 4f 50 1b 5b 31 35 7e 1b 5b 32 31 7e"},
+        {{key::Enter, key::Backspace, key::Esc, key::Tab}, "0d 7f 1b 09"},
+        {{3, 1, 'a'}, "03 01 61"},  // Ctrl-C, Ctrl-A: the bytes they are
+        {{130}, "c3 a9"},           // code page 437 e-acute, sent as UTF-8
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        HeadlessConsole console;
+        const std::string ready = dir.path() + "/ready";
+        unlink(ready.c_str());
+        console.then([&] { waitForFile(ready); });
+        for (int k : c.keys) {
+            if (k < 0) console.extended(-k); else console.key(k);
+        }
+        const size_t count = (std::string(c.bytes).size() + 1) / 3;
+        fillScreen(' ', 7, 0);
+        moveCursor(1, 1);
+        ASSERT_EQ(runShell("stty raw -echo; touch '" + ready + "'; head -c " + std::to_string(count) + " | od -An -tx1"), 0);
+        EXPECT_EQ(trimmed(screenRow(1)).substr(trimmed(screenRow(1)).find_first_not_of(' ')), c.bytes);
+    }
+}
+
+TEST(HostedConsole, CtrlCInterruptsTheChildNotUs) {
+    HeadlessConsole console;
+    TempDir dir;
+    const std::string ready = dir.path() + "/ready";
+    console.then([&] { waitForFile(ready); }).key(3);
+    EXPECT_EQ(runShell("touch '" + ready + "'; exec cat"), 128 + 2);
+}
+
+TEST(HostedConsole, RedirectedInputAndOutput) {
+    HeadlessConsole console;
+    TempDir dir;
+    dir.write("in.txt", "from the file\n");
+    const int in = open((dir.path() + "/in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open((dir.path() + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    HostedChild child{{"/bin/sh", "-c", "read line; echo \"got $line\"; echo 'on the screen' >&2"}, ""};
+    child.stdinFd = in;
+    child.stdoutFd = out;
+    ASSERT_EQ(runHosted(child), 0);
+    close(in);
+    close(out);
+    EXPECT_EQ(dir.read("out.txt"), "got from the file\n");
+    EXPECT_EQ(trimmed(screenRow(1)), "on the screen");
+}
+
+TEST(HostedConsole, FloodingChildEndsWithItsLastLinesOnScreen) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("seq 1 100000; printf 'tail'"), 0);
+    EXPECT_EQ(trimmed(screenRow(1)), "99977");
+    EXPECT_EQ(trimmed(screenRow(24)), "100000");
+    EXPECT_EQ(trimmed(screenRow(25)), "tail");
+}
+
+TEST(HostedConsole, BackgroundProcessHoldingTheTerminalDoesNotKeepUsWaiting) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runShell("sleep 20 & echo started"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(trimmed(screenRow(1)), "started");
+}
+
+TEST(HostedConsole, CursorFollowsTheChildThenShowsAsBefore) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    hideCursor();
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("printf '\\033[12;40Habc'"), 0);
+    EXPECT_EQ(cursorColumn(), 43);
+    EXPECT_EQ(cursorRow(), 12);
+    EXPECT_FALSE(cursorShown());
+}
+
+}  // namespace
