@@ -1,0 +1,114 @@
+// leafout: prints a text file (by default the FOLDRIX user manual) in pages
+// of 54 lines, with optional page numbers and form-feed removal.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "leafout/pages.h"
+#include "leafout/printer.h"
+#include "leafout/terminal.h"
+
+namespace {
+
+const char* const kManual = "folduser.man";
+
+const char* const kClosingLines =
+    "Pages go to FOLDRIX_PRN: a file to append to, or |command to pipe into;\n"
+    "without FOLDRIX_PRN they go to lp -o raw.\n"
+    "Leafout comes with FOLDRIX for Linux.\n"
+    "Thank you for using Leafout.\n";
+
+void showUsage() {
+    clearScreen();
+    std::fputs("\n\n\n\n\nUsage leafout <filename> optional </p> </f> ", stdout);
+    std::fputs("\n", stdout);
+    std::fputs("Where the /p option enables page numbering", stdout);
+    std::fputs("\n", stdout);
+    std::fputs("and the /f option extracts any form feed characters.\n", stdout);
+    std::fputs("Leafout automatically inserts a form feed character every\n", stdout);
+    std::fputs("55 lines of printing.\n\n\n", stdout);
+    std::fputs(kClosingLines, stdout);
+}
+
+void showPrinting(const std::string& what) {
+    clearScreen();
+    std::fputs("\n\n\n\n\n\n", stdout);
+    std::fputs(("Printing " + what + " please wait\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void showAfterPrinting() {
+    clearScreen();
+    std::fputs("\n\n\n\n\n\n\n", stdout);
+    std::fputs("Leafout manual printing utility, for printing shareware docks.", stdout);
+    std::fputs("\n", stdout);
+    std::fputs("Leafout is freeware: copy it and pass it on freely, but never for a fee.", stdout);
+    std::fputs("\n\n\n", stdout);
+    std::fputs(kClosingLines, stdout);
+}
+
+bool manualPresent() {
+    struct stat info {};
+    return stat(kManual, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Only the first two characters count, the letter in either case.
+bool isOption(const char* word, char letter) {
+    return word[0] == '/' && std::tolower(static_cast<unsigned char>(word[1])) == letter;
+}
+
+PageLayout layoutFromOptions(int argc, char** argv) {
+    PageLayout layout;
+    for (int i = 2; i < argc && i <= 3; ++i) {
+        if (isOption(argv[i], 'p')) layout.numbered = true;
+        if (isOption(argv[i], 'f')) layout.removeFormFeed = true;
+    }
+    return layout;
+}
+
+// Returns what went wrong with the file, if anything; it is told after the
+// closing text, which would otherwise clear it off the screen.
+std::string printFile(const char* name, const PageLayout& layout) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return std::string("cannot open ") + name + ": " + std::strerror(errno);
+    Printer printer;
+    LineReader reader(file);
+    printPages(reader, layout, printer);
+    std::fclose(file);
+    printer.finish();
+    if (reader.failed()) return std::string("reading ") + name + " stopped: " + std::strerror(reader.error());
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed standard output must not end the run before the printer does.
+    signal(SIGPIPE, SIG_IGN);
+    const bool manualFound = manualPresent();
+    if (argc < 2 && !manualFound) {
+        showUsage();
+        return 0;
+    }
+    std::string problem;
+    if (argc < 2) {
+        showPrinting("FOLDRIX user manual");
+        PageLayout layout;
+        layout.numbered = true;
+        problem = printFile(kManual, layout);
+    } else {
+        showPrinting(argv[1]);
+        problem = printFile(argv[1], layoutFromOptions(argc, argv));
+    }
+    showAfterPrinting();
+    if (!problem.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "leafout: %s\n", problem.c_str());
+    }
+    return 0;
+}
