@@ -451,7 +451,10 @@ bool terminalStart(std::string* error) {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     curs_set(0);
-    if (has_colors()) start_color();
+    if (has_colors()) {
+        start_color();
+        use_default_colors();  // outside the grid the terminal keeps its own colours
+    }
     prepareRestore();
     g_restore.active = 1;
     installSignalHandlers();

@@ -1,0 +1,78 @@
+// A small program for the end-to-end tests of the terminal console: draws a
+// double frame and coloured texts, then waits for keys.
+//
+//   termcheck        draw, wait (polling like the input fields) for one key,
+//                    exit 0; "s" crashes instead (segmentation fault)
+//   termcheck keys   show the key codes read, one line per key, until "q"
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/terminal.h"
+
+namespace {
+
+void drawFrame(int left, int top, int right, int bottom) {
+    const std::string across(static_cast<size_t>(right - left - 1), '\xCD');
+    putText(left, top, 15, 1, ("\xC9" + across + "\xBB").c_str());
+    for (int row = top + 1; row < bottom; ++row) {
+        putText(left, row, 15, 1, "\xBA");
+        putText(right, row, 15, 1, "\xBA");
+    }
+    putText(left, bottom, 15, 1, ("\xC8" + across + "\xBC").c_str());
+}
+
+void drawScreen() {
+    setBrightBackgrounds();
+    hideCursor();
+    fillScreen(' ', 7, 0);
+    drawFrame(1, 1, 30, 6);
+    putText(3, 3, 14, 1, "Yellow on blue");
+    putText(3, 4, 0, 12, "Black on bright red");
+    putTextFormatted(40, 1, 7, 0, "PID %d", static_cast<int>(getpid()));
+    putText(80, 25, 14, 4, "Z");  // the bottom-right cell
+}
+
+int showKeys() {
+    putText(40, 3, 7, 0, "KEYS (q ends)");
+    std::string line;
+    int row = 5;
+    for (;;) {
+        const int code = readKey();
+        if (code == 'q') return 0;
+        // An extended key's two codes stay on one line.
+        line += std::to_string(code) + " ";
+        if (code == 0) continue;
+        putText(40, row, 7, 0, line.c_str());
+        line.clear();
+        row = row == 24 ? 5 : row + 1;
+        putText(40, row, 7, 0, std::string(40, ' ').c_str());  // the next line starts blank
+    }
+}
+
+int waitForOneKey() {
+    putText(40, 3, 7, 0, "Press a key");
+    while (!keyPressed()) {
+    }
+    if (readKey() == 's') {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!terminalStart(&error)) {
+        std::fprintf(stderr, "termcheck: %s\n", error.c_str());
+        return 2;
+    }
+    drawScreen();
+    const bool keys = argc > 1 && std::strcmp(argv[1], "keys") == 0;
+    return keys ? showKeys() : waitForOneKey();
+}

@@ -1,0 +1,230 @@
+// The terminal console in a real terminal: termcheck drawn in tmux.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/testing/test_support.h"
+#include "tests/tmux_session.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+std::string termcheck() { return buildDir() + "/termcheck"; }
+
+// termcheck between two shell lines, so what it leaves behind can be read.
+std::vector<std::string> inShell(const std::string& arguments = "") {
+    return {"sh", "-c", "echo BEFORE; '" + termcheck() + "' " + arguments + "; echo RESTORED $?; exec sleep 60"};
+}
+
+int pidOnScreen(TmuxSession& s) {
+    const std::string row = s.rowText(1);
+    const size_t at = row.find("PID ");
+    return at == std::string::npos ? -1 : std::atoi(row.c_str() + at + 4);
+}
+
+void expectRestored(TmuxSession& s, const std::string& restoredLine) {
+    ASSERT_TRUE(s.waitForText("RESTORED", kWaitMs)) << s.screenDump();
+    EXPECT_NE(s.screenDump().find(restoredLine), std::string::npos) << s.screenDump();
+    EXPECT_FALSE(s.alternateScreen());
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_EQ(s.rowText(1).substr(0, 6), "BEFORE") << s.screenDump();
+    // The normal screen never saw the grid.
+    EXPECT_EQ(s.screenDump().find("\u2554"), std::string::npos) << s.screenDump();
+}
+
+struct DrawCase {
+    const char* name;
+    std::string term;
+    std::vector<std::pair<std::string, std::string>> environment;
+    int brightRed;  // what a bright red background shows as
+};
+
+TEST(TerminalE2E, FrameAndColoursLandInTheirCellsAndTheTerminalComesBack) {
+    const DrawCase cases[] = {
+        {"256 colours", "tmux-256color", {}, 12},
+        {"8 colours: bright text by bold, bright backgrounds fall back", "screen", {}, 4},
+        {"locale without UTF-8", "tmux-256color", {{"LC_ALL", "C"}, {"LANG", "C"}}, 12},
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmuxSession::Options options;
+        options.term = c.term;
+        options.environment = c.environment;
+        TmuxSession s(inShell(), options);
+        ASSERT_TRUE(s.started()) << s.error();
+        ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+
+        struct Expect {
+            int column, row;
+            const char* glyph;
+            int foreground, background;
+        };
+        const Expect cells[] = {
+            {1, 1, "\u2554", 15, 1},  {15, 1, "\u2550", 15, 1}, {30, 1, "\u2557", 15, 1},
+            {1, 3, "\u2551", 15, 1},  {30, 3, "\u2551", 15, 1}, {1, 6, "\u255a", 15, 1},
+            {30, 6, "\u255d", 15, 1}, {3, 3, "Y", 14, 1},       {16, 3, "e", 14, 1},
+            {3, 4, "B", 0, c.brightRed}, {80, 25, "Z", 14, 4},  {50, 12, " ", 7, 0},
+        };
+        const auto screen = s.cells();
+        ASSERT_EQ(screen.size(), 25u) << s.screenDump();
+        for (const Expect& e : cells) {
+            const TmuxSession::Cell& got = screen[e.row - 1][e.column - 1];
+            EXPECT_EQ(got.glyph, e.glyph) << e.column << "," << e.row << "\n" << s.screenDump();
+            EXPECT_EQ(got.dosForeground(), e.foreground) << e.column << "," << e.row;
+            EXPECT_EQ(got.dosBackground(), e.background) << e.column << "," << e.row;
+        }
+        EXPECT_TRUE(s.alternateScreen());
+        EXPECT_FALSE(s.cursorVisible());
+
+        s.typeText("x");
+        expectRestored(s, "RESTORED 0");
+    }
+}
+
+struct EndCase {
+    const char* name;
+    int signal;  // 0: press "s", which crashes
+    const char* restoredLine;
+};
+
+TEST(TerminalE2E, SignalsAndCrashesRestoreTheTerminal) {
+    const EndCase cases[] = {
+        {"SIGTERM", SIGTERM, "RESTORED 143"},
+        {"SIGHUP", SIGHUP, "RESTORED 129"},
+        {"SIGINT", SIGINT, "RESTORED 130"},
+        {"segmentation fault", 0, "RESTORED "},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmuxSession s(inShell());
+        ASSERT_TRUE(s.started()) << s.error();
+        ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+        if (c.signal) {
+            const int pid = pidOnScreen(s);
+            ASSERT_GT(pid, 0) << s.screenDump();
+            ASSERT_EQ(kill(pid, c.signal), 0);
+        } else {
+            s.typeText("s");
+        }
+        expectRestored(s, c.restoredLine);
+        if (!c.signal) {
+            // The crash still ends the program as a crash, with its report.
+            EXPECT_EQ(s.screenDump().find("RESTORED 0"), std::string::npos) << s.screenDump();
+            const std::string dump = s.screenDump();
+            EXPECT_TRUE(dump.find("SEGV") != std::string::npos ||
+                        dump.find("Segmentation fault") != std::string::npos)
+                << dump;
+        }
+    }
+}
+
+TEST(TerminalE2E, KeysArriveAsPcKeyCodes) {
+    TmuxSession s({termcheck(), "keys"});
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("KEYS", kWaitMs)) << s.screenDump();
+    struct KeyCase {
+        std::vector<std::string> keys;  // tmux key names
+        const char* codes;
+    };
+    const KeyCase cases[] = {
+        {{"a"}, "97"},          {{"Enter"}, "13"},      {{"Tab"}, "9"},        {{"BSpace"}, "8"},
+        {{"C-c"}, "3"},         {{"Escape"}, "27"},     {{"Up"}, "0 72"},      {{"Down"}, "0 80"},
+        {{"Left"}, "0 75"},     {{"Right"}, "0 77"},    {{"Home"}, "0 71"},    {{"End"}, "0 79"},
+        {{"PPage"}, "0 73"},    {{"NPage"}, "0 81"},    {{"IC"}, "0 82"},      {{"DC"}, "0 83"},
+        {{"F1"}, "0 59"},       {{"F10"}, "0 68"},      {{"M-f"}, "0 33"},
+        // A key with no PC code must not arrive as Esc and letters.
+        {{"C-Up", "b"}, "98"},
+        {{"\u00e9"}, "130"},
+    };
+    int row = 5;
+    for (const KeyCase& c : cases) {
+        s.sendKeys(c.keys);
+        std::string line;
+        const bool arrived = s.waitUntil(
+            [&] {
+                line = s.textAt(40, row, 40);
+                line.erase(line.find_last_not_of(' ') + 1);
+                return !line.empty();
+            },
+            kWaitMs);
+        ASSERT_TRUE(arrived) << c.keys[0] << "\n" << s.screenDump();
+        EXPECT_EQ(line, c.codes) << c.keys[0] << "\n" << s.screenDump();
+        row = row == 24 ? 5 : row + 1;
+    }
+    s.typeText("q");
+    EXPECT_EQ(s.waitForExit(kWaitMs), 0);
+}
+
+TEST(TerminalE2E, ATooSmallTerminalShowsANoticeUntilResized) {
+    TmuxSession s({termcheck()});
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+
+    s.resize(60, 20);
+    ASSERT_TRUE(s.waitForText("Terminal too small", kWaitMs)) << s.screenDump();
+    EXPECT_NE(s.screenDump().find("60x20"), std::string::npos) << s.screenDump();
+    EXPECT_EQ(s.screenDump().find("\u2554"), std::string::npos) << s.screenDump();
+    s.typeText("x");  // unseen screen: the key is not taken
+
+    s.resize(100, 30);
+    ASSERT_TRUE(s.waitForText("Yellow on blue", kWaitMs)) << s.screenDump();
+    EXPECT_TRUE(s.waitForTextGone("too small", kWaitMs)) << s.screenDump();
+    const auto screen = s.cells();
+    ASSERT_GE(screen.size(), 30u);
+    EXPECT_EQ(screen[0][0].glyph, "\u2554");
+    EXPECT_EQ(screen[24][79].glyph, "Z");
+    // Outside the grid the terminal stays blank in its own colours.
+    for (const auto& [column, row] : {std::pair{81, 1}, std::pair{100, 25}, std::pair{1, 26}, std::pair{100, 30}}) {
+        const TmuxSession::Cell& cell = screen[row - 1][column - 1];
+        EXPECT_EQ(cell.glyph, " ") << column << "," << row;
+        EXPECT_EQ(cell.background, -1) << column << "," << row;
+    }
+    EXPECT_EQ(s.paneFormat("#{pane_dead}"), "0");
+
+    s.typeText("x");
+    EXPECT_EQ(s.waitForExit(kWaitMs), 0);
+}
+
+// CPU time (user + system) of a process in clock ticks.
+long cpuTicks(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = content.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(content.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // Fields after the name: state is 3rd overall, utime the 14th, stime the 15th.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+TEST(TerminalE2E, WaitingForAKeyUsesNoMeasurableCpu) {
+    TmuxSession s({termcheck()});
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+    const int pid = s.panePid();
+    const long before = cpuTicks(pid);
+    ASSERT_GE(before, 0);
+    constexpr int kSeconds = 3;
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    const long used = cpuTicks(pid) - before;
+    const double percent = 100.0 * static_cast<double>(used) / (kSeconds * sysconf(_SC_CLK_TCK));
+    RecordProperty("idle_cpu_percent", std::to_string(percent));
+    std::printf("idle CPU while polling for a key: %.2f%% (%ld ticks in %d s)\n", percent, used, kSeconds);
+    EXPECT_LT(percent, 3.0);
+    s.typeText("x");
+    EXPECT_EQ(s.waitForExit(kWaitMs), 0);
+}
+
+}  // namespace
