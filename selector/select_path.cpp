@@ -1,0 +1,541 @@
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "selector/selector.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr int kNameBytes = 14;  // an 8.3 name and its terminating zero
+constexpr int kDirSlots = 300;  // the tables keep one spare entry
+constexpr int kFileSlots = 500;
+constexpr int kMaxDirs = kDirSlots - 1;
+constexpr int kMaxFiles = kFileSlots - 1;
+constexpr int kGroupSize = 12;  // subdirectories shown at a time
+constexpr int kPageSize = 48;   // file names on a page: four columns of twelve
+
+// DOS keeps a current directory within "C:\" and 63 more characters, so a
+// directory, a backslash and an 8.3 name always fit a result.
+constexpr size_t kMaxDirectoryChars = 66;
+
+constexpr char kDriveHint[] =
+    "                        Press letter for drive selection                        ";
+
+const char* const kInvalidDriveText[] = {" Invalid drive selection.", " You must press a letter",
+                                         "corresponding to the drive", "    you want to use."};
+const char* const kPathTooLongText[] = {" Path too long.", " DOS directory paths hold",
+                                        " at most 66 characters.", ""};
+
+// What a key loop ends in.
+enum class Action { SwitchFocus, ChangeDirectory, Abort, DirectoryChosen, FileChosen };
+
+void copyName(char (&slot)[kNameBytes], const char* name) {
+    std::snprintf(slot, sizeof slot, "%s", name);
+}
+
+void closeIfOpen(Twindow& window) {
+    if (window.isOpen()) window.close();
+}
+
+// "C:\DL" stays, "C:\" becomes "C:".
+std::string withoutTrailingBackslash(const std::string& path) {
+    if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+// A whole hint row: the text centred between blanks, 80 characters.
+std::string hintRow(const char* text) {
+    const std::string body(text);
+    const size_t left = (kScreenCols - body.size()) / 2;
+    std::string row(left, ' ');
+    row += body;
+    row.resize(kScreenCols, ' ');
+    return row;
+}
+
+class Selector {
+public:
+    Selector(int mode, const char* title, const char* prompt);
+    int run(char* result);
+
+private:
+    // Drive page
+    void openFrame(const char* title, const char* prompt);
+    void drawDriveLetters();
+    int chooseDrive();  // the drive number, or -1 on Esc
+    void enterDrive(int drive);
+    void showMessage(const char* const lines[4]);
+
+    // Directory scan
+    void scan();
+    void scanDirectories();
+    void scanFiles();
+    void writeHintRow();
+    void changeDirectory();
+
+    // Drawing and keys of one directory
+    Action showDirectory();
+    void drawFileWindow();
+    void drawDirWindow();
+    Action runFileMode();
+    Action runFilePage();
+    Action runDirList();
+
+    // Subdirectory list
+    void drawDirEntries(int first);
+    void drawDirName(int index, bool highlighted);
+    void moveDirHighlight(int step);
+    void resetDirWindow();
+
+    // File pages
+    void drawFileHeadings(const char* heading, const char* spaceFormat);
+    void drawFilePage();
+    void drawFileName(int index, bool highlighted);
+    void moveFileHighlight(int step);
+    void turnPage(int step);
+    void drawPageNumber();
+    void drawFreeSpace(const char* format);
+    std::string fileResult() const;
+
+    // Exits
+    void leave();
+    std::string chosenPath(Action action) const;
+
+    const int mode_;
+    Twindow background_, promptBar_, messageBox_, fileWindow_, dirWindow_;
+    std::string savedPath_;
+    int driveCount_ = 0;
+    uint64_t freeSpace_ = 0;
+    std::string cwd_;
+
+    char dirs_[kDirSlots][kNameBytes] = {};
+    int dirCount_ = 0;
+    bool moreDirs_ = false;
+    int dirIndex_ = 0;
+
+    char files_[kFileSlots][kNameBytes] = {};
+    int fileCount_ = 0;  // in directory mode only counted
+    bool moreFiles_ = false;
+    int fileIndex_ = 0;
+    int page_ = 1;
+    bool emptyName_ = false;  // "DISK EMPTY" leaves with no file name
+};
+
+Selector::Selector(int mode, const char* title, const char* prompt) : mode_(mode) {
+    savedPath_ = dosCurrentPath();
+    driveCount_ = dosLogicalDrives();
+    openFrame(title, prompt);
+    drawDriveLetters();
+}
+
+int Selector::run(char* result) {
+    result[0] = '\0';
+    const int drive = chooseDrive();
+    if (drive < 0) {
+        // Nothing was changed yet, and typed-ahead keys stay for the caller.
+        promptBar_.close();
+        background_.close();
+        return 1;
+    }
+    enterDrive(drive);
+    for (;;) {
+        scan();
+        const Action action = showDirectory();
+        if (action == Action::ChangeDirectory) {
+            changeDirectory();
+            continue;
+        }
+        leave();
+        std::snprintf(result, kPathBufferBytes, "%s", chosenPath(action).c_str());
+        return action == Action::Abort ? 1 : 0;
+    }
+}
+
+// ---- drive page ---------------------------------------------------------------
+
+void Selector::openFrame(const char* title, const char* prompt) {
+    background_.define(1, 1, 80, 24, 14, 1, 0, 0);
+    promptBar_.define(1, 22, 80, 24, 0, 4, 0, 0);
+    messageBox_.define(27, 10, 57, 18, 14, 4, 1, 0);
+    fileWindow_.define(1, 4, 60, 20, 0, 4, 0, 0);
+    dirWindow_.define(62, 4, 80, 20, 0, 4, 0, 0);
+    fileWindow_.setTitle(mode_ == kSelectDirectory ? "Directory page" : "File page");
+    background_.setTitle(title);
+    background_.open();
+    background_.drawDivider(0, 0, 2);
+    promptBar_.open();
+    promptBar_.printCentered(1, 14, 4, prompt);
+    putText(1, 25, 0, 14, kDriveHint);
+}
+
+void Selector::drawDriveLetters() {
+    for (int drive = 0; drive < driveCount_; ++drive) {
+        const char letter[] = {static_cast<char>('A' + drive), ':', '\0'};
+        background_.printAt(4 + 4 * drive, 1, 12, 1, letter);
+    }
+}
+
+int Selector::chooseDrive() {
+    for (;;) {
+        int code = readKey();
+        if (code == key::Esc) return -1;
+        if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+        const int drive = code - 'A';
+        // A letter inside the count with no folder behind it is no drive either.
+        if (drive >= 0 && drive < driveCount_ && dosDriveExists(drive)) return drive;
+        showMessage(kInvalidDriveText);
+    }
+}
+
+void Selector::enterDrive(int drive) {
+    dosSetDrive(drive);
+    const char letter[] = {static_cast<char>('A' + drive), ':', '\0'};
+    background_.printAt(4 + 4 * drive, 1, 10, 0, letter);
+    DosDiskFree space;
+    freeSpace_ = dosGetDiskFree(drive + 1, &space) == DOS_OK ? space.availableBytes() : 0;
+}
+
+// The message box: four lines, then "Press any key" and wait.
+void Selector::showMessage(const char* const lines[4]) {
+    static const int kRows[4] = {1, 3, 4, 5};
+    messageBox_.open();
+    for (int i = 0; i < 4; ++i) messageBox_.printAt(2, kRows[i], 14, 4, lines[i]);
+    messageBox_.printAt(2, 7, 1, 4, "Press any key to continue.");
+    readKey();
+    messageBox_.close();
+}
+
+// ---- directory scan -------------------------------------------------------------
+
+void Selector::scan() {
+    cwd_ = dosCurrentPath();
+    scanDirectories();
+    scanFiles();
+    writeHintRow();
+}
+
+void Selector::scanDirectories() {
+    dirCount_ = 0;
+    moreDirs_ = false;
+    DosFindData found;
+    for (int rc = dosFindFirst("*", dosattr::Directory, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+        // Only plain directories: hidden, system or read-only ones are neither listed nor entered.
+        if (found.attrib != dosattr::Directory || std::strcmp(found.name, ".") == 0) continue;
+        if (dirCount_ == kMaxDirs) {
+            moreDirs_ = true;
+            break;
+        }
+        copyName(dirs_[dirCount_++], found.name);
+    }
+}
+
+void Selector::scanFiles() {
+    fileCount_ = 0;
+    moreFiles_ = false;
+    DosFindData found;
+    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+        if (mode_ == kSelectDirectory) {
+            ++fileCount_;
+            continue;
+        }
+        if (fileCount_ == kMaxFiles) {
+            moreFiles_ = true;
+            break;
+        }
+        copyName(files_[fileCount_++], found.name);
+    }
+}
+
+// Row 25 says when a directory holds more than the tables list.
+void Selector::writeHintRow() {
+    const char* text = nullptr;
+    if (moreFiles_ && moreDirs_)
+        text = "Only the first 499 files and 299 subdirectories here are listed";
+    else if (moreFiles_)
+        text = "Only the first 499 files of this directory are listed";
+    else if (moreDirs_)
+        text = "Only the first 299 subdirectories of this directory are listed";
+    putText(1, 25, 0, 14, text ? hintRow(text).c_str() : kDriveHint);
+}
+
+void Selector::changeDirectory() {
+    dirWindow_.close();
+    fileWindow_.close();
+    const char* name = dirs_[dirIndex_];
+    // A directory that cannot be entered leaves the current one as it is;
+    // one too deep for DOS paths says so.
+    if (dosChDir(name) != DOS_OK &&
+        (withoutTrailingBackslash(cwd_) + "\\" + name).size() > kMaxDirectoryChars)
+        showMessage(kPathTooLongText);
+    dirCount_ = 0;
+    fileCount_ = 0;
+    fileIndex_ = 0;
+    page_ = 1;
+}
+
+// ---- one directory -------------------------------------------------------------
+
+Action Selector::showDirectory() {
+    emptyName_ = false;
+    drawFileWindow();
+    drawDirWindow();
+    if (mode_ == kSelectFile) drawFileHeadings("File list dir", "Available disk space: %" PRIu64);
+
+    if (fileCount_ == 0 && dirCount_ == 0) {
+        fileWindow_.printAt(2, 3, 0, 4, "DISK EMPTY");
+        dirWindow_.printAt(2, 3, 0, 4, "DISK EMPTY");
+        readKey();
+        emptyName_ = true;
+        return Action::FileChosen;
+    }
+    if (dirCount_ == 0) {
+        if (mode_ == kSelectDirectory) {
+            fileWindow_.printCentered(3, 14, 4, "DIRVE SELECTED HAS NO SUB DIRECTORYS");
+            fileWindow_.printCentered(4, 14, 4, "Press ESC to exit or any key to continue");
+            dirWindow_.printAt(2, 3, 14, 4, "NO SUBDIRS");
+            return readKey() == key::Esc ? Action::Abort : Action::DirectoryChosen;
+        }
+        dirWindow_.printAt(2, 3, 14, 4, "NO SUBDIRS");
+    } else {
+        drawDirEntries(0);
+        if (dirCount_ > kGroupSize) dirWindow_.printAt(2, 15, 14, 4, "+");
+    }
+
+    if (mode_ == kSelectFile) return runFileMode();
+    fileWindow_.printAt(21, 1, 14, 0, cwd_.c_str());
+    fileWindow_.printCentered(5, 14, 4, "SELECT DIRECTORY PAGE");
+    fileWindow_.printCentered(6, 14, 4, "ENTER SELECTS DIR SHOWN ABOVE");
+    fileWindow_.printCentered(7, 14, 4, "TAB KEY CHANGES DIR");
+    fileWindow_.printCentered(8, 14, 4, "ESC ABORTS");
+    return runDirList();
+}
+
+void Selector::drawFileWindow() {
+    fileWindow_.open();
+    fileWindow_.drawDivider(0, 0, 2);
+    if (mode_ == kSelectDirectory) {
+        fileWindow_.printAt(2, 1, 0, 4, "Directory selected ");
+        fileWindow_.printAt(21, 1, 14, 0, cwd_.c_str());
+        if (fileCount_ == 0) {
+            fileWindow_.printCentered(10, 14, 0, "Directory selected has no files");
+        } else {
+            char total[40];
+            std::snprintf(total, sizeof total, "Total files this dir %d", fileCount_);
+            fileWindow_.printCentered(10, 0, 4, total);
+        }
+    }
+    drawFreeSpace("Available disk space: %" PRIu64);
+}
+
+void Selector::drawDirWindow() {
+    dirWindow_.open();
+    dirWindow_.drawDivider(0, 0, 2);
+    dirWindow_.printAt(6, 1, 0, 4, "Dirs");
+}
+
+// File mode: focus starts on the file page, or on the subdirectories when
+// there are no files, and Tab moves it between the two.
+Action Selector::runFileMode() {
+    bool onFiles = fileCount_ > 0;
+    if (onFiles)
+        drawFilePage();
+    else
+        fileWindow_.printAt(2, 3, 0, 4, "NO FILES");
+    for (;;) {
+        if (onFiles) {
+            const Action action = runFilePage();
+            if (action != Action::SwitchFocus) return action;
+            if (dirCount_ == 0) {
+                dirWindow_.printAt(2, 3, 14, 4, "NO SUBDIRS");
+                fileIndex_ = (fileIndex_ / kPageSize) * kPageSize;
+                drawFileName(fileIndex_, true);
+                continue;
+            }
+        }
+        const Action action = runDirList();
+        if (action != Action::SwitchFocus) return action;
+        resetDirWindow();
+        // With no files to go back to, the focus stays on the subdirectories.
+        onFiles = fileCount_ > 0;
+        if (onFiles) {
+            fileIndex_ = (fileIndex_ / kPageSize) * kPageSize;
+            drawFileName(fileIndex_, true);
+        }
+    }
+}
+
+Action Selector::runFilePage() {
+    for (;;) {
+        switch (readKey()) {
+        case key::Up:
+            moveFileHighlight(-1);
+            break;
+        case key::Down:
+            moveFileHighlight(1);
+            break;
+        case key::Tab:
+            drawFileName(fileIndex_, false);
+            return Action::SwitchFocus;
+        case key::Esc:
+            return Action::Abort;
+        case key::Enter:
+            return Action::FileChosen;
+        default:
+            break;
+        }
+    }
+}
+
+Action Selector::runDirList() {
+    dirIndex_ = 0;
+    drawDirName(0, true);
+    for (;;) {
+        switch (readKey()) {
+        case key::Up:
+            moveDirHighlight(-1);
+            break;
+        case key::Down:
+            moveDirHighlight(1);
+            break;
+        case key::Esc:
+            return Action::Abort;
+        case key::Enter:
+            return mode_ == kSelectFile ? Action::ChangeDirectory : Action::DirectoryChosen;
+        case key::Tab:
+            return mode_ == kSelectFile ? Action::SwitchFocus : Action::ChangeDirectory;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- subdirectory list ----------------------------------------------------------
+
+void Selector::drawDirEntries(int first) {
+    for (int i = 0; i < kGroupSize && first + i < dirCount_; ++i) drawDirName(first + i, false);
+}
+
+void Selector::drawDirName(int index, bool highlighted) {
+    const int row = 3 + index % kGroupSize;
+    dirWindow_.printAt(2, row, highlighted ? 14 : 1, highlighted ? 0 : 4, dirs_[index]);
+}
+
+void Selector::moveDirHighlight(int step) {
+    const int next = dirIndex_ + step;
+    if (next < 0 || next >= dirCount_) return;
+    const bool otherGroup = next / kGroupSize != dirIndex_ / kGroupSize;
+    if (otherGroup) {
+        for (int row = 3; row < 3 + kGroupSize; ++row) dirWindow_.printAt(2, row, 4, 4, "             ");
+        drawDirEntries(next / kGroupSize * kGroupSize);
+    } else {
+        drawDirName(dirIndex_, false);
+    }
+    dirIndex_ = next;
+    drawDirName(dirIndex_, true);
+}
+
+// Back from the subdirectories to the files: the first group again, without the "+".
+void Selector::resetDirWindow() {
+    dirWindow_.clearInside();
+    dirWindow_.drawDivider(0, 0, 2);
+    dirWindow_.printAt(6, 1, 0, 4, "Dirs");
+    drawDirEntries(0);
+    dirIndex_ = 0;
+}
+
+// ---- file pages -------------------------------------------------------------------
+
+void Selector::drawFileHeadings(const char* heading, const char* spaceFormat) {
+    drawPageNumber();
+    drawFreeSpace(spaceFormat);
+    fileWindow_.printAt(2, 1, 0, 4, heading);
+    fileWindow_.printAt(18, 1, 0, 4, cwd_.c_str());
+}
+
+void Selector::drawPageNumber() {
+    char text[16];
+    std::snprintf(text, sizeof text, "Page %d", page_);
+    fileWindow_.printAt(52, 1, 0, 4, text);
+}
+
+void Selector::drawFreeSpace(const char* format) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, freeSpace_);
+    fileWindow_.printCentered(15, 14, 4, line);
+}
+
+// The page that holds the highlight, with the highlight on its first name.
+void Selector::drawFilePage() {
+    const int first = fileIndex_ / kPageSize * kPageSize;
+    for (int index = first; index < first + kPageSize && index < fileCount_; ++index)
+        drawFileName(index, false);
+    fileIndex_ = first;
+    drawFileName(fileIndex_, true);
+}
+
+void Selector::drawFileName(int index, bool highlighted) {
+    const int place = index % kPageSize;
+    const int column = 2 + 14 * (place / kGroupSize);
+    const int row = 3 + place % kGroupSize;
+    fileWindow_.printAt(column, row, highlighted ? 14 : 0, highlighted ? 0 : 4, files_[index]);
+}
+
+void Selector::moveFileHighlight(int step) {
+    const int next = fileIndex_ + step;
+    if (next < 0 || next >= fileCount_) return;
+    if (next / kPageSize != fileIndex_ / kPageSize) {
+        turnPage(step);
+        fileIndex_ = next;
+        drawFileName(fileIndex_, true);
+        return;
+    }
+    drawFileName(fileIndex_, false);
+    fileIndex_ = next;
+    drawFileName(fileIndex_, true);
+}
+
+// Paging redraws the window with the headings of the paging direction.
+void Selector::turnPage(int step) {
+    page_ += step;
+    fileWindow_.clearInside();
+    fileWindow_.drawDivider(0, 0, 2);
+    fileWindow_.printAt(2, 1, 0, 4, step < 0 ? "File list dir " : "Flie list dir ");
+    fileWindow_.printAt(18, 1, 0, 4, cwd_.c_str());
+    drawPageNumber();
+    drawFreeSpace("Availiable disk space: %" PRIu64);
+    const int first = (fileIndex_ + step) / kPageSize * kPageSize;
+    for (int index = first; index < first + kPageSize && index < fileCount_; ++index)
+        drawFileName(index, false);
+}
+
+std::string Selector::fileResult() const {
+    return withoutTrailingBackslash(cwd_) + "\\" + (emptyName_ ? "" : files_[fileIndex_]);
+}
+
+// ---- exits ---------------------------------------------------------------------------
+
+std::string Selector::chosenPath(Action action) const {
+    if (action == Action::DirectoryChosen) return cwd_;
+    if (action == Action::FileChosen) return fileResult();
+    return "";
+}
+
+void Selector::leave() {
+    dosMakeCurrent(savedPath_.c_str());
+    closeIfOpen(dirWindow_);
+    closeIfOpen(fileWindow_);
+    closeIfOpen(promptBar_);
+    closeIfOpen(background_);
+    flushKeyboard();
+}
+
+}  // namespace
+
+int selectPath(int mode, char* result, const char* title, const char* prompt) {
+    Selector selector(mode, title, prompt);
+    return selector.run(result);
+}

@@ -1,0 +1,147 @@
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "selector/selector.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr size_t kLineChars = 78;  // the rest of a longer line comes on the next row
+constexpr int kFirstTextRow = 3;
+constexpr int kLastTextRow = 23;  // 21 lines a page
+
+constexpr char kMainKeyLine[] =
+    "              (F)-file      (Z)-zip      (U)-unzip      (M)-move                ";
+
+// Lines of a file read in DOS text mode: a carriage return before a line feed
+// is dropped, and a line longer than the screen row is cut into rows.
+class TextLines {
+public:
+    explicit TextLines(const char* name) { open_ = dosOpen(name, DOS_READ, &handle_) == DOS_OK; }
+    ~TextLines() { close(); }
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
+    void close() {
+        if (open_) dosClose(handle_);
+        open_ = false;
+    }
+    bool atEnd() { return rawPeek(0) < 0; }
+    std::string next();
+
+private:
+    int rawPeek(size_t ahead);
+    int textGet();
+    int textPeek();
+
+    int handle_ = -1;
+    bool open_ = false;
+    bool ended_ = false;
+    std::string buffer_;
+    size_t pos_ = 0;
+};
+
+std::string TextLines::next() {
+    std::string line;
+    while (line.size() < kLineChars) {
+        const int c = textGet();
+        if (c < 0 || c == '\n') return line;
+        line += static_cast<char>(c);
+    }
+    // A line of exactly a row's length ends here, not on an empty row.
+    if (textPeek() == '\n') textGet();
+    return line;
+}
+
+// The byte `ahead` places on, or -1 past the end (or on a read error).
+int TextLines::rawPeek(size_t ahead) {
+    while (pos_ + ahead >= buffer_.size() && open_ && !ended_) {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+        char chunk[4096];
+        size_t got = 0;
+        if (dosRead(handle_, chunk, sizeof chunk, &got) != DOS_OK || got == 0) ended_ = true;
+        buffer_.append(chunk, got);
+    }
+    if (pos_ + ahead >= buffer_.size()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+}
+
+int TextLines::textGet() {
+    const int c = textPeek();
+    if (c >= 0) pos_ += (c == '\n' && rawPeek(0) == '\r') ? 2 : 1;
+    return c;
+}
+
+int TextLines::textPeek() {
+    const int c = rawPeek(0);
+    return (c == '\r' && rawPeek(1) == '\n') ? '\n' : c;
+}
+
+void drawReaderPage(Twindow& window, const char* path, int page) {
+    window.drawDivider(0, 0, 2);
+    window.printAt(2, 1, 14, 1, "Reading");
+    window.printAt(10, 1, 14, 1, path);
+    window.printAt(68, 1, 14, 1, "Page");
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", page);
+    window.printAt(75, 1, 14, 1, number);
+}
+
+// Fills one page; false when the file has nothing more.
+bool fillReaderPage(Twindow& window, TextLines& lines) {
+    for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
+        window.printAt(1, row, 14, 1, lines.next().c_str());
+        if (lines.atEnd()) return false;
+    }
+    return true;
+}
+
+// Goes to the file's drive and directory and pages through the file.
+void showTextFile(const char* path) {
+    const std::string chosen(path);
+    const size_t cut = chosen.rfind('\\');
+    const std::string dir = chosen.substr(0, cut);  // "C:" for a file in a root
+    const std::string name = chosen.substr(cut + 1);
+
+    dosSetDrive(std::toupper(static_cast<unsigned char>(chosen[0])) - 'A');
+    Twindow reader;
+    reader.define(1, 1, 80, 25, 14, 1, 0, 0);
+    reader.open();
+    dosChDir("\\");
+    if (dir.size() > 2 && dir[2] == '\\') dosChDir(dir.c_str());
+
+    TextLines lines(name.c_str());
+    for (int page = 1;; ++page) {
+        drawReaderPage(reader, path, page);
+        bool more = fillReaderPage(reader, lines);
+        if (readKey() == key::Esc) more = false;
+        reader.clearInside();
+        if (!more) break;
+    }
+    lines.close();
+    reader.close();
+}
+
+}  // namespace
+
+int readTextFile() {
+    const std::string saved = dosCurrentPath();
+    char path[kPathBufferBytes];
+    if (selectPath(kSelectFile, path, "Read Text File", "Select a Drive and text file to read") == 0) {
+        showTextFile(path);
+        dosMakeCurrent(saved.c_str());
+        flushKeyboard();
+    }
+    putText(1, 25, 0, 14, kMainKeyLine);
+    return 0;
+}
+
+int browseFiles() {
+    char path[kPathBufferBytes];
+    selectPath(kSelectFile, path, "Browsing files", "Select drive and directory to browse");
+    return 1;
+}
