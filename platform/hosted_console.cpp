@@ -356,19 +356,22 @@ private:
     int fd_;
 };
 
-// TERM and the size describe our emulator, not the terminal we run on.
-std::vector<std::string> childEnvironment() {
+// TERM and the size describe our emulator, not the terminal we run on; PWD
+// is the folder the child starts in.
+std::vector<std::string> childEnvironment(const std::string& workDir) {
     std::vector<std::string> env;
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        if (name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "COLORTERM" || name == "TERMCAP")
+        if (name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "COLORTERM" || name == "TERMCAP" ||
+            (name == "PWD" && !workDir.empty()))
             continue;
         env.push_back(text);
     }
     env.push_back(std::string("TERM=") + kHostedTerminalType);
     env.push_back("LINES=" + std::to_string(kScreenRows));
     env.push_back("COLUMNS=" + std::to_string(kScreenCols));
+    if (!workDir.empty()) env.push_back("PWD=" + workDir);
     return env;
 }
 
@@ -407,7 +410,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 bool startChild(const HostedChild& child, FileDescriptor& master, ChildProcess& process) {
     if (child.argv.empty()) return false;
     std::vector<std::string> argvTexts = child.argv;
-    std::vector<std::string> envTexts = childEnvironment();
+    std::vector<std::string> envTexts = childEnvironment(child.workDir);
     std::vector<char*> argv = pointersTo(argvTexts);
     std::vector<char*> envp = pointersTo(envTexts);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -160,9 +161,7 @@ TEST(HostedConsole, ChildGetsFolderTerminalAndOurEnvironment) {
     moveCursor(1, 1);
     ASSERT_EQ(runShell("pwd; echo \"$TERM $LINES $COLUMNS\"; stty size; echo \"$FOLDRIX_HOSTED_PROBE\"", dir.path()), 0);
     unsetenv("FOLDRIX_HOSTED_PROBE");
-    char real[4096];
-    ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
-    EXPECT_EQ(trimmed(screenRow(1)), real);
+    EXPECT_EQ(trimmed(screenRow(1)), dir.path());
     EXPECT_EQ(trimmed(screenRow(2)), "xterm 25 80");
     EXPECT_EQ(trimmed(screenRow(3)), "25 80");
     EXPECT_EQ(trimmed(screenRow(4)), "passed on");
@@ -214,7 +213,10 @@ TEST(HostedConsole, CtrlCInterruptsTheChildNotUs) {
     TempDir dir;
     const std::string ready = dir.path() + "/ready";
     console.then([&] { waitForFile(ready); }).key(3);
+    // What we ignore, the child must not inherit.
+    void (*previous)(int) = signal(SIGINT, SIG_IGN);
     EXPECT_EQ(runShell("touch '" + ready + "'; exec cat"), 128 + 2);
+    signal(SIGINT, previous);
 }
 
 TEST(HostedConsole, RedirectedInputAndOutput) {

@@ -1,0 +1,269 @@
+#include "archive/launcher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/command_line.h"
+#include "archive/pkware.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/hosted_console.h"
+#include "toolkit/window.h"
+
+namespace {
+
+struct SwapSettings {
+    std::string directory;
+    int types = 255;
+};
+
+SwapSettings& swapSettings() {
+    static SwapSettings settings;
+    return settings;
+}
+
+// ---- finding programs ---------------------------------------------------------------
+
+bool endsWithNoCase(const std::string& text, const char* ending) {
+    const size_t n = std::strlen(ending);
+    return text.size() > n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
+}
+
+// The names a program may have on the host: as given, and without a DOS
+// program ending.
+std::vector<std::string> programNames(const std::string& name) {
+    std::vector<std::string> names = {name};
+    if (endsWithNoCase(name, ".EXE") || endsWithNoCase(name, ".COM")) names.push_back(name.substr(0, name.size() - 4));
+    return names;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// A program in a host folder, its name matched without regard to case.
+std::string findInFolder(const std::string& folder, const std::string& name) {
+    const std::string exact = folder + "/" + name;
+    if (isExecutableFile(exact)) return exact;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (const dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+        const std::string candidate = folder + "/" + entry->d_name;
+        if (isExecutableFile(candidate)) {
+            found = candidate;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        for (const std::string& candidate : programNames(name)) {
+            const std::string found = findInFolder(folder, candidate);
+            if (!found.empty()) return found;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+bool looksLikeDosPath(const std::string& word) {
+    return word.find('\\') != std::string::npos ||
+           (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
+}
+
+// A program named by a DOS path, or by a bare name in the current directory.
+std::string findInDosWorld(const std::string& word) {
+    for (const std::string& candidate : programNames(word)) {
+        std::string host;
+        if (dosHostPath(candidate.c_str(), &host) == DOS_OK && isExecutableFile(host)) return host;
+    }
+    return "";
+}
+
+bool isCommandInterpreter(const std::string& word) {
+    const size_t cut = word.find_last_of("\\:");
+    const std::string name = cut == std::string::npos ? word : word.substr(cut + 1);
+    return strcasecmp(name.c_str(), "COMMAND.COM") == 0 || strcasecmp(name.c_str(), "COMMAND") == 0;
+}
+
+std::string interactiveShell() {
+    for (const char* variable : {"COMSPEC", "SHELL"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        const std::string program = value;
+        const std::string found = program.find('/') != std::string::npos ? (isExecutableFile(program) ? program : "")
+                                                                         : findOnPath(program);
+        if (!found.empty()) return found;
+    }
+    return "/bin/sh";
+}
+
+// Host path of the program a command's first word names; empty when there is none.
+std::string resolveProgram(const std::string& word) {
+    if (isCommandInterpreter(word)) return interactiveShell();
+    if (word[0] == '/') return isExecutableFile(word) ? word : "";
+    const std::string here = findInDosWorld(word);
+    if (!here.empty() || looksLikeDosPath(word)) return here;
+    return findOnPath(word);
+}
+
+// A word the child gets as a host path: a DOS path, or the name of an entry
+// of the current directory. Switches and other words stay as they are.
+std::string hostArgument(const std::string& word) {
+    if (word[0] == '-' || word[0] == '/') return word;
+    std::string host;
+    if (dosHostPath(word.c_str(), &host) != DOS_OK) return word;
+    struct stat st;
+    return looksLikeDosPath(word) || lstat(host.c_str(), &st) == 0 ? host : word;
+}
+
+// The child's argument vector; false when there is no such program, or a
+// pkzip/pkunzip command the stand-in does not offer (*error says which).
+bool childArguments(const std::vector<std::string>& words, std::vector<std::string>* argv, std::string* error) {
+    if (isPkwareProgram(words[0])) {
+        if (!translatePkware(words, argv, error)) return false;
+        const std::string program = findOnPath((*argv)[0]);
+        if (program.empty()) {
+            *error = "Cannot find " + (*argv)[0] + ", which serves " + words[0];
+            return false;
+        }
+        (*argv)[0] = program;
+        return true;
+    }
+    const std::string program = resolveProgram(words[0]);
+    if (program.empty()) {
+        *error = "Bad command or file name: " + words[0];
+        return false;
+    }
+    *argv = {program};
+    for (size_t i = 1; i < words.size(); ++i) argv->push_back(hostArgument(words[i]));
+    return true;
+}
+
+// ---- messages -----------------------------------------------------------------------
+
+// A small yellow-on-red window of centred lines that waits for a key.
+void showMessage(std::vector<std::string> lines) {
+    constexpr size_t kMaxLine = 72;
+    lines.push_back("Press any key");
+    size_t width = 0;
+    for (std::string& line : lines) {
+        if (line.size() > kMaxLine) line = line.substr(0, kMaxLine - 3) + "...";
+        width = std::max(width, line.size());
+    }
+    const int x1 = static_cast<int>((kScreenCols - (width + 6)) / 2) + 1;
+    const int x2 = x1 + static_cast<int>(width) + 5;
+    const int y1 = 9, y2 = y1 + static_cast<int>(lines.size()) + 1;
+    Twindow box;
+    box.define(x1, y1, x2, y2, 14, 4, 1, 0);
+    box.open();
+    for (size_t i = 0; i < lines.size(); ++i) box.printCentered(static_cast<int>(i) + 1, 14, 4, lines[i].c_str());
+    flushKeyboard();
+    readKey();
+    box.close();
+}
+
+bool fitsCommandTail(const std::string& text) {
+    if (text.size() <= kMaxCommandTail) return true;
+    showMessage({"Command line too long:", std::to_string(text.size()) + " characters, at most " +
+                                               std::to_string(kMaxCommandTail)});
+    return false;
+}
+
+// ---- redirection --------------------------------------------------------------------
+
+class Redirection {
+public:
+    Redirection() = default;
+    ~Redirection() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Redirection(const Redirection&) = delete;
+    Redirection& operator=(const Redirection&) = delete;
+    int fd() const { return fd_; }
+
+    // Opens the file a DOS path names; false, with the message lines, when it cannot.
+    bool open(const std::string& dosPath, int flags, std::vector<std::string>* message) {
+        if (dosPath.empty()) return true;
+        std::string host;
+        if (dosHostPath(dosPath.c_str(), &host) == DOS_OK) fd_ = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return true;
+        *message = {flags & O_CREAT ? "Cannot create" : "Cannot open", dosPath};
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+int runWords(const std::vector<std::string>& words, int stdinFd, int stdoutFd, std::string* error) {
+    HostedChild child;
+    if (!childArguments(words, &child.argv, error)) return -1;
+    child.workDir = dosCurrentHostDir();
+    child.stdinFd = stdinFd;
+    child.stdoutFd = stdoutFd;
+    return runHosted(child);
+}
+
+}  // namespace
+
+void initSwapping(const char* swapDirectory, int swapTypes) {
+    swapSettings().directory = swapDirectory ? swapDirectory : "";
+    swapSettings().types = swapTypes;
+}
+
+const std::string& swapDirectory() { return swapSettings().directory; }
+int swapTypes() { return swapSettings().types; }
+
+int runProgram(const char* program, const std::vector<std::string>& arguments) {
+    std::string tail;
+    for (const std::string& argument : arguments) tail += (tail.empty() ? "" : " ") + argument;
+    if (!fitsCommandTail(tail)) return -1;
+    if (!program || !*program) return -1;
+    std::vector<std::string> words = {program};
+    for (const std::string& word : splitWords(tail)) words.push_back(word);
+    std::string error;
+    return runWords(words, -1, -1, &error);
+}
+
+int runCommand(const char* commandLine) {
+    const std::string line = commandLine ? commandLine : "";
+    if (!fitsCommandTail(line)) return -1;
+    CommandLine parsed;
+    std::string error;
+    if (!parseCommandLine(line, &parsed, &error)) {
+        showMessage({error});
+        return -1;
+    }
+    if (parsed.words.empty()) return 0;
+    Redirection input, output;
+    std::vector<std::string> message;
+    if (!input.open(parsed.input, O_RDONLY, &message) ||
+        !output.open(parsed.output, O_WRONLY | O_CREAT | (parsed.append ? O_APPEND : O_TRUNC), &message)) {
+        showMessage(message);
+        return -1;
+    }
+    const int code = runWords(parsed.words, input.fd(), output.fd(), &error);
+    if (code == -1 && !error.empty()) showMessage({error});
+    return code;
+}

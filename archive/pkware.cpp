@@ -1,0 +1,154 @@
+#include "archive/pkware.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/dos.h"
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Where the last name of a DOS path starts: after its last backslash or
+// after the drive's colon.
+size_t nameStart(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    if (cut != std::string::npos) return cut + 1;
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+std::string programName(const std::string& word) {
+    std::string name = upper(word.substr(nameStart(word)));
+    for (const char* ending : {".EXE", ".COM"}) {
+        const std::string e = ending;
+        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
+            name.erase(name.size() - e.size());
+    }
+    return name;
+}
+
+bool isOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+std::string withZipExtension(const std::string& path) {
+    const std::string name = path.substr(nameStart(path));
+    return name.find('.') == std::string::npos ? path + ".ZIP" : path;
+}
+
+bool hostPathOf(const std::string& dosPath, std::string* host, std::string* error) {
+    if (dosHostPath(dosPath.c_str(), host) == DOS_OK) return true;
+    *error = "Invalid drive or path: " + dosPath;
+    return false;
+}
+
+// unzip reads its zip file argument as a pattern; a host name holding
+// pattern characters must match only itself.
+std::string literalForUnzip(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '*' || c == '?' || c == '[') out += std::string("[") + c + "]";
+        else out += c;
+    }
+    return out;
+}
+
+// Host paths of the ordinary files a DOS pattern matches, in directory order.
+std::vector<std::string> expandPattern(const std::string& pattern) {
+    std::vector<std::string> files;
+    const std::string folder = pattern.substr(0, nameStart(pattern));
+    DosFindData found;
+    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+        std::string host;
+        if (dosHostPath((folder + found.name).c_str(), &host) == DOS_OK) files.push_back(host);
+    }
+    return files;
+}
+
+struct Split {
+    std::vector<std::string> options;  // upper case
+    std::vector<std::string> names;
+};
+
+Split splitArguments(const std::vector<std::string>& words) {
+    Split split;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (isOption(words[i])) split.options.push_back(upper(words[i]));
+        else split.names.push_back(words[i]);
+    }
+    return split;
+}
+
+bool onlyOptions(const Split& split, const std::vector<std::string>& allowed, const char* program, std::string* error) {
+    for (const std::string& option : split.options)
+        if (std::find(allowed.begin(), allowed.end(), option) == allowed.end()) {
+            *error = std::string(program) + " option " + option + " is not available";
+            return false;
+        }
+    return true;
+}
+
+bool translateUnzip(const Split& split, std::vector<std::string>* argv, std::string* error) {
+    if (!onlyOptions(split, {"-V"}, "PKUNZIP", error)) return false;
+    if (split.names.empty()) {
+        *error = "PKUNZIP needs a zip file name";
+        return false;
+    }
+    const bool list = !split.options.empty();
+    if (split.names.size() > (list ? 1u : 2u)) {
+        *error = "PKUNZIP takes a zip file and a directory only";
+        return false;
+    }
+    std::string zip;
+    if (!hostPathOf(withZipExtension(split.names[0]), &zip, error)) return false;
+    if (list) {
+        *argv = {"unzip", "-v", literalForUnzip(zip)};
+        return true;
+    }
+    std::string destination = dosCurrentHostDir();
+    if (split.names.size() == 2 && !hostPathOf(split.names[1], &destination, error)) return false;
+    // No -o or -n: unzip asks before it overwrites, and the user answers.
+    *argv = {"unzip", "-j", literalForUnzip(zip), "-d", destination};
+    return true;
+}
+
+bool translateZip(const Split& split, std::vector<std::string>* argv, std::string* error) {
+    if (!onlyOptions(split, {"-A"}, "PKZIP", error)) return false;
+    if (split.names.empty()) {
+        *error = "PKZIP needs a zip file name";
+        return false;
+    }
+    std::string zip;
+    if (!hostPathOf(withZipExtension(split.names[0]), &zip, error)) return false;
+    *argv = {"zip", "-j", "-nw", zip};
+    for (size_t i = 1; i < split.names.size(); ++i) {
+        const std::string& spec = split.names[i];
+        if (hasWildcard(spec)) {
+            for (const std::string& file : expandPattern(spec)) argv->push_back(file);
+        } else {
+            std::string file;
+            if (!hostPathOf(spec, &file, error)) return false;
+            argv->push_back(file);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isPkwareProgram(const std::string& word) {
+    const std::string name = programName(word);
+    return name == "PKZIP" || name == "PKUNZIP";
+}
+
+bool translatePkware(const std::vector<std::string>& words, std::vector<std::string>* argv, std::string* error) {
+    if (words.empty() || !isPkwareProgram(words[0])) {
+        *error = "not a pkzip or pkunzip command";
+        return false;
+    }
+    const Split split = splitArguments(words);
+    return programName(words[0]) == "PKZIP" ? translateZip(split, argv, error) : translateUnzip(split, argv, error);
+}

@@ -1,0 +1,19 @@
+// pkzip and pkunzip served by Info-ZIP's zip and unzip: the command lines the
+// menus build are turned into zip/unzip arguments with host paths.
+//   pkunzip ZIP [DEST]   extract without stored paths   unzip -j ZIP -d DEST
+//   pkunzip ZIP -v       list                           unzip -v ZIP
+//   pkzip ZIP FILES [-a] add files without paths        zip -j -nw ZIP files...
+// A zip name without an extension gets ".ZIP"; DOS wildcards in FILES are
+// expanded here with DOS rules (ordinary files only).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// "pkzip", "PKUNZIP.EXE", "C:\PK\PKZIP.COM", ... in any case.
+bool isPkwareProgram(const std::string& word);
+
+// words: the command, program first. On success *argv holds "zip" or "unzip"
+// and its arguments; false, with the reason in *error, for a command the
+// stand-in does not offer.
+bool translatePkware(const std::vector<std::string>& words, std::vector<std::string>* argv, std::string* error);
