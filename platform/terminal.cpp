@@ -1,6 +1,5 @@
 #include "platform/terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <termios.h>
@@ -32,20 +31,6 @@ constexpr int kEscDelayMs = 25;
 // ---- Keys ------------------------------------------------------------------
 
 constexpr int kEsc = 27;
-
-// Scan codes the PC keyboard gives for a letter or digit with Alt held, or -1.
-int altScanCode(int ch) {
-    static const char* const kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const int kFirstScan[] = {16, 30, 44};
-    if (ch >= '1' && ch <= '9') return 120 + (ch - '1');
-    if (ch == '0') return 129;
-    if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
-    for (int r = 0; r < 3; ++r) {
-        const char* at = std::strchr(kRows[r], ch);
-        if (ch != 0 && at) return kFirstScan[r] + static_cast<int>(at - kRows[r]);
-    }
-    return -1;
-}
 
 // Scan code of a curses function key that the PC has as an extended key, or -1.
 int extendedScanCode(int keyCode) {
@@ -111,8 +96,8 @@ size_t skipEscapeSequence(const std::vector<TerminalInput>& burst, size_t i) {
 
 // ---- Colours ---------------------------------------------------------------
 
-// Colour numbers are 0-15; pair numbers fit a short.
-constexpr int kColours = 16;
+// Terminals with this many colours show the bright ones as colours 8-15.
+constexpr int kBrightPalette = 16;
 
 }  // namespace
 
@@ -126,12 +111,6 @@ std::vector<uint8_t> decodeTerminalInput(const std::vector<TerminalInput>& burst
                 i = skipEscapeSequence(burst, i + 1) - 1;
                 continue;
             }
-            if (const int scan = altScanCode(next); scan >= 0) {
-                out.push_back(0);
-                out.push_back(static_cast<uint8_t>(scan));
-                ++i;
-                continue;
-            }
         }
         appendKey(in, out);
     }
@@ -143,7 +122,7 @@ TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colou
     const bool blink = !brightBackgrounds && (background & 8);
     if (blink) background &= 7;
     TerminalStyle style{dosToAnsiColor(attribute & 15), dosToAnsiColor(background), false, blink};
-    if (colours < kColours) {
+    if (colours < kBrightPalette) {
         style.bold = style.foreground >= 8;
         style.foreground &= 7;
         style.background &= 7;

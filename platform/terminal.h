@@ -61,7 +61,6 @@ public:
         bool isNew;  // the caller must define it (init_pair)
     };
     Lookup find(int foreground, int background);
-    void clear() { pairs_.clear(); }
 
 private:
     struct Entry {

@@ -1,12 +1,19 @@
 // A small program for the end-to-end tests of the terminal console: draws a
 // double frame and coloured texts, then waits for keys.
 //
-//   termcheck        draw, wait (polling like the input fields) for one key,
-//                    exit 0; "s" crashes instead (segmentation fault)
-//   termcheck keys   show the key codes read, one line per key, until "q"
+//   termcheck        draw, then wait for a key (polling like the input
+//                    fields); most keys end it with 0, and:
+//                      s  crashes (segmentation fault)
+//                      b  switches bit 7 to blinking, cursor shown at (10, 20)
+//                      g  beeps
+//                      r  leaves full-screen mode and comes back
+//                      f  ends as a fatal error does: text on the normal
+//                         screen, exit code 1
+//   termcheck keys   shows the key codes read, one line per key, until "q"
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -55,13 +62,31 @@ int showKeys() {
 
 int waitForOneKey() {
     putText(40, 3, 7, 0, "Press a key");
-    while (!keyPressed()) {
+    for (;;) {
+        while (!keyPressed()) {
+        }
+        const int code = readKey();
+        if (code == 's') {
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        }
+        if (code == 'r') {
+            terminalSuspend();
+            terminalResume();
+        } else if (code == 'f') {
+            terminalSuspend();
+            std::puts("Fatal text on the normal screen");
+            std::exit(1);
+        } else if (code == 'g') {
+            beep();
+        } else if (code == 'b') {
+            setBlinking();
+            showCursor();
+            moveCursor(10, 20);
+        } else {
+            return 0;
+        }
     }
-    if (readKey() == 's') {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
-    }
-    return 0;
 }
 
 }  // namespace

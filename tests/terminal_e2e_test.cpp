@@ -83,9 +83,40 @@ TEST(TerminalE2E, FrameAndColoursLandInTheirCellsAndTheTerminalComesBack) {
         EXPECT_TRUE(s.alternateScreen());
         EXPECT_FALSE(s.cursorVisible());
 
+        EXPECT_EQ(s.paneFormat("#{window_bell_flag}"), "0");
+        s.typeText("g");
+        EXPECT_TRUE(s.waitUntil([&] { return s.paneFormat("#{window_bell_flag}") == "1"; }, kWaitMs));
+
+        // Bit 7 as blinking: the same cell blinks on the dark colour; the cursor shows.
+        s.typeText("b");
+        ASSERT_TRUE(s.waitUntil([&] { return s.cell(3, 4).blink; }, kWaitMs)) << s.screenDump();
+        EXPECT_EQ(s.cell(3, 4).dosBackground(), 4);
+        EXPECT_FALSE(s.cell(3, 3).blink);
+        EXPECT_TRUE(s.cursorVisible());
+        EXPECT_EQ(s.paneFormat("#{cursor_x},#{cursor_y}"), "9,19");
+
         s.typeText("x");
         expectRestored(s, "RESTORED 0");
     }
+}
+
+TEST(TerminalE2E, LeavingFullScreenAndComingBackRedrawsTheGrid) {
+    TmuxSession s(inShell());
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+
+    s.typeText("r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.alternateScreen() && s.cell(1, 1).glyph == "\u2554"; }, kWaitMs))
+        << s.screenDump();
+    ASSERT_TRUE(s.waitForText("Yellow on blue", kWaitMs)) << s.screenDump();
+    EXPECT_EQ(s.cell(3, 3).dosForeground(), 14);
+    EXPECT_EQ(s.cell(80, 25).glyph, "Z");
+    EXPECT_FALSE(s.cursorVisible());
+
+    // A fatal end: its text on the normal screen, below what was there before.
+    s.typeText("f");
+    expectRestored(s, "RESTORED 1");
+    EXPECT_EQ(s.rowText(2).substr(0, 31), "Fatal text on the normal screen") << s.screenDump();
 }
 
 struct EndCase {
@@ -116,11 +147,13 @@ TEST(TerminalE2E, SignalsAndCrashesRestoreTheTerminal) {
         expectRestored(s, c.restoredLine);
         if (!c.signal) {
             // The crash still ends the program as a crash, with its report.
+#ifdef __SANITIZE_ADDRESS__
+            const char* report = "AddressSanitizer: SEGV";
+#else
+            const char* report = "Segmentation fault";
+#endif
+            EXPECT_NE(s.screenDump().find(report), std::string::npos) << s.screenDump();
             EXPECT_EQ(s.screenDump().find("RESTORED 0"), std::string::npos) << s.screenDump();
-            const std::string dump = s.screenDump();
-            EXPECT_TRUE(dump.find("SEGV") != std::string::npos ||
-                        dump.find("Segmentation fault") != std::string::npos)
-                << dump;
         }
     }
 }
@@ -138,7 +171,7 @@ TEST(TerminalE2E, KeysArriveAsPcKeyCodes) {
         {{"C-c"}, "3"},         {{"Escape"}, "27"},     {{"Up"}, "0 72"},      {{"Down"}, "0 80"},
         {{"Left"}, "0 75"},     {{"Right"}, "0 77"},    {{"Home"}, "0 71"},    {{"End"}, "0 79"},
         {{"PPage"}, "0 73"},    {{"NPage"}, "0 81"},    {{"IC"}, "0 82"},      {{"DC"}, "0 83"},
-        {{"F1"}, "0 59"},       {{"F10"}, "0 68"},      {{"M-f"}, "0 33"},
+        {{"F1"}, "0 59"},       {{"F10"}, "0 68"},
         // A key with no PC code must not arrive as Esc and letters.
         {{"C-Up", "b"}, "98"},
         {{"\u00e9"}, "130"},

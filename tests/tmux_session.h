@@ -1,6 +1,12 @@
 // A program running in a real terminal for end-to-end tests: a detached tmux
 // session of its own (own server socket), exactly 80x25 unless told otherwise.
 //
+// Adding tests: put them in tests/<area>_e2e_test.cpp and, in tests/CMakeLists.txt,
+//   target_sources(e2e_tests PRIVATE <area>_e2e_test.cpp)
+//   add_dependencies(e2e_tests <the binaries they run>)
+// CTest runs them with FOLDRIX_BUILD_DIR set, so buildDir() (from
+// platform/testing/test_support.h) finds the binaries.
+//
 // Use:
 //   TmuxSession s({buildDir() + "/foldrix"});       // argv, no shell involved
 //   ASSERT_TRUE(s.started()) << s.error();
@@ -12,10 +18,12 @@
 //   EXPECT_EQ(c.dosForeground(), 14);               // colours in PC numbers
 //   EXPECT_EQ(s.waitForExit(), 0);                  // exit status, 128 + n for signal n
 //
+// Options: another size, TERM ("screen" for an 8-colour terminal), working
+// folder, extra environment. tmux itself runs with LC_ALL=C.UTF-8, which the
+// pane inherits unless the options set it.
+//
 // The session keeps a dead pane on screen (remain-on-exit), so what the program
 // left behind can be read after it ended; the destructor ends the tmux server.
-// A key sent separately after Esc ("Escape", then a letter in another
-// sendKeys call after the program read the Esc) is not taken for Alt + letter.
 // Set TMUX_SESSION_KEEP=1 to leave the server running for a look
 // (tmux -L <socket()> attach).
 #pragma once
