@@ -27,6 +27,7 @@ enum DosError : int {
     DOS_INVALID_DRIVE = 15,
     DOS_NOT_SAME_DEVICE = 17,
     DOS_NO_MORE_FILES = 18,
+    DOS_DISK_FULL = 39,  // a write stopped short: no room left on the drive
     DOS_FILE_EXISTS = 80,
     DOS_FAIL = 83,  // a device error the user chose to abort or ignore
 };
@@ -83,6 +84,9 @@ struct DosDiskFree {
     }
 };
 int dosGetDiskFree(int drive /* 0 = default, 1 = A */, DosDiskFree* out);
+// The cluster form of a free-space figure given in blocks: clusters that fit
+// 32 bits, whose product is the available bytes, or within one cluster of it.
+DosDiskFree dosDiskFreeFromBlocks(uint64_t availableBlocks, uint64_t totalBlocks, uint64_t blockSize);
 
 // ---- files ----------------------------------------------------------------------
 enum DosOpenMode { DOS_READ = 0, DOS_WRITE = 1, DOS_READWRITE = 2 };

@@ -1,0 +1,894 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+std::vector<std::string> findAll(const std::string& pattern, uint8_t attrib) {
+    std::vector<std::string> names;
+    DosFindData f;
+    for (int rc = dosFindFirst(pattern.c_str(), attrib, &f); rc == DOS_OK; rc = dosFindNext(&f))
+        names.push_back(f.name);
+    return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The file's content through the DOS layer, or "error N".
+std::string readThrough(const std::string& path) {
+    int handle = -1;
+    if (int rc = dosOpen(path.c_str(), DOS_READ, &handle)) return "error " + std::to_string(rc);
+    char buffer[256];
+    size_t got = 0;
+    dosRead(handle, buffer, sizeof buffer, &got);
+    dosClose(handle);
+    return std::string(buffer, got);
+}
+
+std::string lowered(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+std::string fullPath(const std::string& path) {
+    std::string full;
+    if (int rc = dosFullPath(path.c_str(), &full)) return "error " + std::to_string(rc);
+    return full;
+}
+
+// The critical-error handler of the tests: records every call and answers
+// from a script (the last answer repeats); `onCall` runs before it answers.
+struct HandlerScript {
+    std::vector<std::pair<int, int>> calls;
+    std::vector<int> answers{DOS_ACTION_IGNORE};
+    std::function<void(size_t)> onCall;
+};
+HandlerScript* g_script = nullptr;
+int g_aborts = 0;
+
+int scriptedHandler(int code, int drive) {
+    g_script->calls.emplace_back(code, drive);
+    const size_t n = g_script->calls.size();
+    if (g_script->onCall) g_script->onCall(n);
+    return g_script->answers[std::min(n, g_script->answers.size()) - 1];
+}
+
+void countAbort() { ++g_aborts; }
+
+class DosWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char buffer[PATH_MAX];
+        savedCwd_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        const char* pwd = std::getenv("PWD");
+        savedPwd_ = pwd ? pwd : "";
+        enterHostFolder("/");  // no drive of a test covers it unless the test says so
+        tmp.mkdir("c");
+        tmp.mkdir("d");
+        g_script = &script;
+        g_aborts = 0;
+    }
+    void TearDown() override {
+        enterHostFolder(savedCwd_);
+        setenv("PWD", savedPwd_.c_str(), 1);
+        dosSetCriticalErrorHandler(nullptr);
+        dosSetAbortHandler(nullptr);
+        g_script = nullptr;
+    }
+    static void enterHostFolder(const std::string& folder) {
+        ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
+        setenv("PWD", folder.c_str(), 1);
+    }
+    std::string c(const std::string& relative = "") const { return tmp.path() + "/c" + relative; }
+    void mapCD() { mapDrives("C=" + c() + ";D=" + tmp.path() + "/d"); }
+    void mapDrives(const std::string& spec) {
+        std::string error;
+        ASSERT_TRUE(dosInitDrives(spec.c_str(), &error)) << error;
+    }
+
+    TempDir tmp;
+    HandlerScript script;
+
+private:
+    std::string savedCwd_, savedPwd_;
+};
+
+// ---- the drive map --------------------------------------------------------------
+
+TEST_F(DosWorld, MalformedDriveMapsAreRefusedWithAClearMessage) {
+    const struct {
+        const char* spec;
+        const char* says;
+    } cases[] = {
+        {"", "no drives given"},
+        {";;", "no drives given"},
+        {"C/home/ann", "\"C/home/ann\" has no '='"},
+        {"CD=/tmp", "\"CD\" in \"CD=/tmp\" is not a drive letter"},
+        {"1=/tmp", "\"1\" in \"1=/tmp\" is not a drive letter"},
+        {"=/tmp", "is not a drive letter"},
+        {"C=home/ann", "drive C: needs an absolute folder"},
+        {"C=", "drive C: needs an absolute folder"},
+        {"C=/a;D=/b;c=/e", "drive C: is given more than once"},
+    };
+    for (const auto& t : cases) {
+        std::string error;
+        EXPECT_FALSE(dosInitDrives(t.spec, &error)) << t.spec;
+        EXPECT_NE(error.find("FOLDRIX_DRIVES: "), std::string::npos) << t.spec << ": " << error;
+        EXPECT_NE(error.find(t.says), std::string::npos) << t.spec << ": " << error;
+    }
+}
+
+TEST_F(DosWorld, DriveMapSetsLettersRootsAndTheLogicalDriveCount) {
+    const struct {
+        const char* spec;
+        int logical;
+        const char* mapped;  // letters with a folder
+        const char* roots;   // their roots, ';' separated
+    } cases[] = {
+        {"c=/srv/a", 5, "C", "/srv/a"},
+        {"C=/srv/a;g=/srv/b/", 7, "CG", "/srv/a;/srv/b"},
+        {"A=/x/../y/./z;;B=/;", 5, "AB", "/y/z;/"},
+        {"Z=/srv", 26, "Z", "/srv"},
+    };
+    for (const auto& t : cases) {
+        mapDrives(t.spec);
+        EXPECT_EQ(dosLogicalDrives(), t.logical) << t.spec;
+        std::string mapped, roots;
+        for (int d = 0; d < 26; ++d) {
+            if (!dosDriveExists(d)) continue;
+            mapped += static_cast<char>('A' + d);
+            roots += (roots.empty() ? "" : ";") + dosDriveHostRoot(d);
+        }
+        EXPECT_EQ(mapped, t.mapped) << t.spec;
+        EXPECT_EQ(roots, t.roots) << t.spec;
+        // Selecting a letter without a folder keeps the current drive.
+        const int before = dosGetDrive();
+        EXPECT_EQ(dosSetDrive(4), t.logical);
+        EXPECT_EQ(dosGetDrive(), dosDriveExists(4) ? 4 : before) << t.spec;
+    }
+}
+
+TEST_F(DosWorld, WithoutAMapDriveCIsHomeAndDriveDIsTheHostRoot) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", c().c_str(), 1);
+    std::string error;
+    EXPECT_TRUE(dosInitDrives(nullptr, &error));
+    setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(dosDriveHostRoot(2), c());
+    EXPECT_EQ(dosDriveHostRoot(3), "/");
+    EXPECT_EQ(dosLogicalDrives(), 5);
+    EXPECT_EQ(dosCurrentPath(), "D:\\");  // the host working folder is "/"
+}
+
+TEST_F(DosWorld, StartsInTheDosFormOfTheHostWorkingFolder) {
+    const std::string deep = "/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH";
+    tmp.mkdir("c/sub/Long Folder Name");
+    tmp.mkdir("c" + deep);
+    tmp.mkdir("elsewhere");
+    const std::string t = tmp.path();
+    const std::string alias = dosAliasFor("Long Folder Name");
+    const struct {
+        std::string cwd, spec, expected;
+    } cases[] = {
+        {t + "/c/sub", "C=" + t + "/c", "C:\\SUB"},
+        {t + "/c/sub/Long Folder Name", "C=" + t + "/c", "C:\\SUB\\" + alias},
+        {t + "/c/sub", "C=" + t + ";F=" + t + "/c", "F:\\SUB"},  // the longest root wins
+        {t + "/c", "C=" + t + "/c", "C:\\"},
+        {t + "/elsewhere", "C=" + t + "/c;D=" + t + "/d", "C:\\"},
+        {t + "/elsewhere", "D=" + t + "/d;G=" + t + "/c", "D:\\"},  // no C: the first drive
+        // Too deep for a current directory: its deepest folder that fits.
+        {t + "/c" + deep, "C=" + t + "/c", "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG"},
+    };
+    for (const auto& k : cases) {
+        enterHostFolder(k.cwd);
+        mapDrives(k.spec);
+        EXPECT_EQ(dosCurrentPath(), k.expected) << k.cwd << " with " << k.spec;
+    }
+}
+
+// ---- names ----------------------------------------------------------------------------
+
+TEST(DosNames, HostNamesShowAsThemselvesUpperCasedOrAsAnAlias) {
+    const struct {
+        const char* host;
+        const char* shows;  // a regular expression
+    } cases[] = {
+        {"README.TXT", "README\\.TXT"},
+        {"notes.txt", "NOTES\\.TXT"},
+        {"Makefile", "MAKEFILE"},
+        {"a_b-c{1}.$$$", "A_B-C\\{1\\}\\.\\$\\$\\$"},
+        {"longfilename.txt", "LO~[0-9A-Z]{5}\\.TXT"},
+        {"index.html", "IN~[0-9A-Z]{5}\\.HTM"},
+        {"archive.tar.gz", "AR~[0-9A-Z]{5}\\.GZ"},
+        {".bashrc", "BA~[0-9A-Z]{5}"},
+        {"my file.c", "MY~[0-9A-Z]{5}\\.C"},
+        {"x.", "X~[0-9A-Z]{6}"},
+        {"+++", "~[0-9A-Z]{7}"},
+        {"\xc3\xa9t\xc3\xa9.txt", "T~[0-9A-Z]{6}\\.TXT"},
+        {"a+b=c.txt", "AB~[0-9A-Z]{5}\\.TXT"},
+    };
+    for (const auto& t : cases) {
+        const std::string alias = dosAliasFor(t.host);
+        EXPECT_TRUE(std::regex_match(alias, std::regex(t.shows))) << t.host << " -> " << alias;
+        EXPECT_TRUE(isDosName(alias)) << t.host << " -> " << alias;
+        EXPECT_EQ(dosAliasFor(t.host), alias) << t.host;
+    }
+    // Names that differ only slightly get different aliases.
+    std::set<std::string> aliases;
+    for (int i = 0; i < 1000; ++i) aliases.insert(dosAliasFor("download-part" + std::to_string(i) + ".zip"));
+    EXPECT_EQ(aliases.size(), 1000u);
+}
+
+TEST(DosNames, WildcardsFollowTheEightThreeFieldsOfDos) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.*", "README.TXT", true},   {"*.*", "README", true},    {"*.*", ".", true},
+        {"*.*", "..", true},           {"*", "README", true},      {"*", "README.TXT", false},
+        {"*", "..", true},             {"*.", "README", true},     {"*.", "README.TXT", false},
+        {"*.TXT", "A.TXT", true},      {"*.TXT", "A.TX", false},   {"*.txt", "A.TXT", true},
+        {"?.TXT", "AB.TXT", false},    {"A?.TXT", "A.TXT", true},  {"A?.TXT", "AB.TXT", true},
+        {"AB*X.TXT", "ABC.TXT", true}, {"*.T*", "A.TXT", true},    {"*.T*", "A.EXE", false},
+        {"A*", "ABC", true},           {"A*", "BA", false},        {"README.TXT", "README.TXT", true},
+        {"README", "README.TXT", false}, {"????????.???", "A.B", true}, {"LO~*.TXT", "LO~4Z9QK.TXT", true},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(dosPatternMatches(dosCompilePattern(t.pattern), t.name), t.matches)
+            << t.pattern << " vs " << t.name;
+}
+
+TEST_F(DosWorld, ClashingNamesNeverTakeTheNameOfAnUpperCaseEightThreeName) {
+    const struct {
+        std::vector<std::string> hosts;
+        std::vector<std::string> shows;  // in the order of `hosts`
+    } cases[] = {
+        {{"notes.txt", "Makefile"}, {"NOTES.TXT", "MAKEFILE"}},
+        {{"README.TXT", "readme.txt"}, {"README.TXT", dosHashAlias("readme.txt")}},
+        {{"readme.txt", "Readme.TXT"}, {dosHashAlias("readme.txt"), dosHashAlias("Readme.TXT")}},
+        {{"DATA", "data", "Data"}, {"DATA", dosHashAlias("data"), dosHashAlias("Data")}},
+    };
+    int n = 0;
+    for (const auto& t : cases) {
+        const std::string folder = "c/case" + std::to_string(++n);
+        for (const std::string& h : t.hosts) tmp.write(folder + "/" + h, h);
+        mapCD();
+        EXPECT_EQ(sorted(findAll("C:\\CASE" + std::to_string(n) + "\\*.*", 0)), sorted(t.shows)) << folder;
+        // Each shown name opens its own file.
+        for (size_t i = 0; i < t.hosts.size(); ++i)
+            EXPECT_EQ(readThrough("C:\\CASE" + std::to_string(n) + "\\" + t.shows[i]), t.hosts[i]);
+    }
+}
+
+TEST_F(DosWorld, NamesStayWhenOtherFilesComeAndGo) {
+    for (const char* h : {"download-2024.zip", "README.TXT", "Setup Notes.doc", "manual.pdf"}) tmp.write("c/" + std::string(h), h);
+    mapCD();
+    const std::vector<std::string> before = sorted(findAll("C:\\*.*", 0));
+
+    // Similar long names, a lower-case twin of README.TXT, then some leave again.
+    for (int i = 0; i < 200; ++i) tmp.write("c/download-" + std::to_string(2025 + i) + ".zip", "x");
+    tmp.write("c/readme.txt", "twin");
+    std::remove(c("/manual.pdf").c_str());
+    const std::vector<std::string> after = sorted(findAll("C:\\*.*", 0));
+
+    for (const std::string& name : before) {
+        if (name == "MANUAL.PDF") continue;
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), name)) << name << " changed";
+    }
+    EXPECT_EQ(readThrough("C:\\README.TXT"), "README.TXT");
+    EXPECT_EQ(readThrough("C:\\" + dosAliasFor("download-2024.zip")), "download-2024.zip");
+}
+
+TEST_F(DosWorld, LookupsIgnoreCaseAndAcceptAliasesAndHostNames) {
+    tmp.write("c/notes.txt", "notes");
+    tmp.write("c/README.TXT", "upper");
+    tmp.write("c/readme.txt", "lower");
+    tmp.write("c/LongFileName.cpp", "long");
+    tmp.write("c/Sub Dir/inner.txt", "inner");
+    mapCD();
+    const std::string subAlias = dosAliasFor("Sub Dir");
+    const struct {
+        std::string path, content;
+    } cases[] = {
+        {"C:\\NOTES.TXT", "notes"},
+        {"c:\\Notes.Txt", "notes"},
+        {"notes.txt", "notes"},
+        {"C:/notes.txt", "notes"},
+        {"C:\\README.TXT", "upper"},
+        {"readme.txt", "upper"},  // DOS names win over host spellings
+        {"C:\\" + dosHashAlias("readme.txt"), "lower"},
+        {"C:\\" + dosAliasFor("LongFileName.cpp"), "long"},
+        {"c:\\" + lowered(dosAliasFor("LongFileName.cpp")), "long"},
+        {"C:\\LongFileName.cpp", "long"},
+        {"C:\\longfilename.CPP", "long"},
+        {"C:\\" + subAlias + "\\INNER.TXT", "inner"},
+        {"C:\\Sub Dir\\inner.txt", "inner"},
+        {"C:\\LO*.CPP", "error 2"},
+        {"C:\\MISSING.TXT", "error 2"},
+        {"C:\\MISSING\\NOTES.TXT", "error 3"},
+        {"Q:\\NOTES.TXT", "error 15"},
+    };
+    for (const auto& t : cases) EXPECT_EQ(readThrough(t.path), t.content) << t.path;
+    EXPECT_EQ(fullPath("c:\\sub dir\\inner.txt"), "C:\\" + subAlias + "\\INNER.TXT");
+}
+
+// ---- directories ------------------------------------------------------------------------
+
+TEST_F(DosWorld, DotEntriesComeFirstEverywhereButAtTheRoot) {
+    tmp.write("c/a.txt", "");
+    tmp.write("c/sub/b.txt", "");
+    tmp.mkdir("c/sub/inner");
+    mapCD();
+    EXPECT_EQ(sorted(findAll("C:\\*.*", dosattr::Directory)), (std::vector<std::string>{"A.TXT", "SUB"}));
+    const std::vector<std::string> sub = findAll("C:\\SUB\\*.*", dosattr::Directory);
+    ASSERT_EQ(sub.size(), 4u);
+    EXPECT_EQ(sub[0], ".");
+    EXPECT_EQ(sub[1], "..");
+    EXPECT_EQ(sorted({sub[2], sub[3]}), (std::vector<std::string>{"B.TXT", "INNER"}));
+    EXPECT_EQ(findAll("C:\\SUB\\*", dosattr::Directory), (std::vector<std::string>{".", "..", "INNER"}));
+    EXPECT_EQ(findAll("C:\\SUB\\*.*", 0), (std::vector<std::string>{"B.TXT"}));
+}
+
+TEST_F(DosWorld, NothingAboveADrivesRootIsReachable) {
+    tmp.write("secret.txt", "secret");
+    tmp.write("outside/there.txt", "there");
+    tmp.write("c/sub/file.txt", "file");
+    ASSERT_EQ(symlink((tmp.path() + "/outside").c_str(), c("/link").c_str()), 0);
+    mapCD();
+    const struct {
+        const char* path;
+        const char* full;
+    } cases[] = {
+        {"C:\\..\\..", "C:\\"},
+        {"C:\\..\\SUB", "C:\\SUB"},
+        {"C:\\SUB\\..\\..\\..\\SUB\\.\\FILE.TXT", "C:\\SUB\\FILE.TXT"},
+        {"C:\\LINK\\..", "C:\\"},
+        {"C:\\LINK\\..\\..\\secret.txt", "C:\\SECRET.TXT"},
+        {"C:sub\\new.txt", "C:\\SUB\\NEW.TXT"},
+    };
+    for (const auto& t : cases) EXPECT_EQ(fullPath(t.path), t.full) << t.path;
+    EXPECT_EQ(readThrough("C:\\..\\SECRET.TXT"), "error 2");
+    EXPECT_EQ(readThrough("C:\\LINK\\..\\..\\SECRET.TXT"), "error 2");
+    std::string host;
+    EXPECT_EQ(dosHostPath("C:\\LINK\\..\\..\\secret.txt", &host), DOS_OK);
+    EXPECT_EQ(host, c("/secret.txt"));
+
+    // A link counts as the folder it points to, and ".." leads back along the DOS path.
+    EXPECT_EQ(dosChDir("C:\\LINK"), DOS_OK);
+    EXPECT_EQ(readThrough("THERE.TXT"), "there");
+    EXPECT_EQ(dosChDir(".."), DOS_OK);
+    EXPECT_EQ(dosCurrentPath(), "C:\\");
+    EXPECT_EQ(dosChDir(".."), DOS_OK);
+    EXPECT_EQ(dosCurrentPath(), "C:\\");
+    EXPECT_EQ(sorted(findAll("..\\*.*", dosattr::Directory)), (std::vector<std::string>{"LINK", "SUB"}));
+}
+
+TEST_F(DosWorld, EachDriveKeepsItsOwnCurrentDirectory) {
+    tmp.write("c/dl/new/a.txt", "in C");
+    tmp.write("d/work/a.txt", "in D");
+    tmp.mkdir("d/x");
+    mapCD();
+    EXPECT_EQ(dosChDir("C:\\DL\\NEW"), DOS_OK);
+    EXPECT_EQ(dosChDir("D:WORK"), DOS_OK);
+    EXPECT_EQ(dosCurrentPath(), "C:\\DL\\NEW");  // changing D's directory leaves the current drive
+    std::string dir;
+    EXPECT_EQ(dosGetCurDir(4, &dir), DOS_OK);
+    EXPECT_EQ(dir, "WORK");
+    EXPECT_EQ(dosGetCurDir(0, &dir), DOS_OK);
+    EXPECT_EQ(dir, "DL\\NEW");
+    EXPECT_EQ(dosGetCurDir(5, &dir), DOS_INVALID_DRIVE);
+    EXPECT_EQ(readThrough("D:A.TXT"), "in D");
+    EXPECT_EQ(readThrough("A.TXT"), "in C");
+
+    dosSetDrive(3);
+    EXPECT_EQ(dosCurrentPath(), "D:\\WORK");
+    EXPECT_EQ(dosCurrentHostDir(), tmp.path() + "/d/work");
+    EXPECT_EQ(readThrough("A.TXT"), "in D");
+
+    dosMakeCurrent("c:\\dl");
+    EXPECT_EQ(dosCurrentPath(), "C:\\DL");
+    dosMakeCurrent("D:\\NOWHERE");  // the root is made current first; the failed change is not checked
+    EXPECT_EQ(dosCurrentPath(), "D:\\");
+    EXPECT_EQ(dosGetCurDir(3, &dir), DOS_OK);
+    EXPECT_EQ(dir, "DL");
+    EXPECT_EQ(dosChDir("C:\\DL\\NEW\\A.TXT"), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dosChDir("X"), DOS_OK);
+    EXPECT_EQ(dosChDir("MISSING"), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dosCurrentPath(), "D:\\X");
+}
+
+TEST_F(DosWorld, PathsLongerThanTheBuffersAreRefused) {
+    mapCD();
+    // "C:\" and six 8-character folders make 56; a seventh makes 65, an eighth 74.
+    std::string path = "C:";
+    for (int i = 0; i < 7; ++i) {
+        path += "\\" + std::string(8, static_cast<char>('A' + i));
+        ASSERT_EQ(dosMkDir(path.c_str()), DOS_OK) << path;
+    }
+    EXPECT_EQ(dosChDir(path.c_str()), DOS_OK);
+    EXPECT_EQ(dosCurrentPath(), path);
+    // A current directory leaves room for a backslash and an 8.3 name: 66 at most.
+    EXPECT_EQ(dosMkDir((path + "\\H").c_str()), DOS_PATH_NOT_FOUND);
+    tmp.mkdir("c/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/H");
+    EXPECT_EQ(dosChDir("H"), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dosCurrentPath(), path);
+    EXPECT_EQ(fullPath("FILENAME.TXT"), path + "\\FILENAME.TXT");       // 78
+    EXPECT_EQ(fullPath("HH\\FILENAME.TXT"), "error 3");                  // 81
+}
+
+// ---- attributes and searches --------------------------------------------------------
+
+TEST_F(DosWorld, AttributesComeFromTheEntryAndWhatALinkPointsTo) {
+    tmp.write("c/plain.txt", "12345");
+    tmp.write("c/locked.txt", "");
+    ASSERT_EQ(chmod(c("/locked.txt").c_str(), 0444), 0);
+    tmp.write("c/.profile", "");
+    tmp.mkdir("c/dir");
+    tmp.mkdir("c/.cache");
+    ASSERT_EQ(mkfifo(c("/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("plain.txt", c("/tofile").c_str()), 0);
+    ASSERT_EQ(symlink("dir", c("/todir").c_str()), 0);
+    ASSERT_EQ(symlink("nothing", c("/dangling").c_str()), 0);
+    mapCD();
+    const struct {
+        const char* host;
+        uint8_t attrib;
+    } cases[] = {
+        {"plain.txt", 0x20}, {"locked.txt", 0x21}, {".profile", 0x22}, {"dir", 0x10},   {".cache", 0x12},
+        {"pipe", 0x04},      {"tofile", 0x20},     {"todir", 0x10},    {"dangling", 0x04},
+    };
+    std::vector<std::string> every;
+    for (const auto& t : cases) {
+        uint8_t attrib = 0;
+        EXPECT_EQ(dosGetAttributes(("C:\\" + std::string(t.host)).c_str(), &attrib), DOS_OK) << t.host;
+        EXPECT_EQ(attrib, t.attrib) << t.host;
+        every.push_back(dosAliasFor(t.host));
+    }
+    EXPECT_EQ(sorted(findAll("C:\\*.*", 0x37)), sorted(every));
+    DosFindData f;
+    for (int rc = dosFindFirst("C:\\*.*", 0x37, &f); rc == DOS_OK; rc = dosFindNext(&f)) {
+        for (const auto& t : cases)
+            if (dosAliasFor(t.host) == f.name) {
+                EXPECT_EQ(f.attrib, t.attrib) << f.name;
+            }
+        if (std::string(f.name) == "PLAIN.TXT" || std::string(f.name) == "TOFILE") {
+            EXPECT_EQ(f.size, 5u) << f.name;
+        }
+    }
+}
+
+TEST_F(DosWorld, TheSearchAttributeChoosesWhichEntriesAreReported) {
+    tmp.write("c/sub/file.txt", "");
+    tmp.write("c/sub/locked.txt", "");
+    ASSERT_EQ(chmod(c("/sub/locked.txt").c_str(), 0444), 0);
+    tmp.write("c/sub/.hidden", "");
+    tmp.mkdir("c/sub/dir");
+    tmp.mkdir("c/sub/.git");
+    ASSERT_EQ(mkfifo(c("/sub/pipe").c_str(), 0644), 0);
+    mapCD();
+    const std::string hidden = dosAliasFor(".hidden"), git = dosAliasFor(".git");
+    const struct {
+        uint8_t attrib;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0x00, {"FILE.TXT", "LOCKED.TXT"}},
+        {0x20, {"FILE.TXT", "LOCKED.TXT"}},
+        {0x21, {"FILE.TXT", "LOCKED.TXT"}},
+        {0x10, {".", "..", "DIR", "FILE.TXT", "LOCKED.TXT"}},
+        {0x02, {"FILE.TXT", "LOCKED.TXT", hidden}},
+        {0x04, {"FILE.TXT", "LOCKED.TXT", "PIPE"}},
+        {0x12, {".", "..", "DIR", "FILE.TXT", "LOCKED.TXT", git, hidden}},
+        {0x16, {".", "..", "DIR", "FILE.TXT", "LOCKED.TXT", "PIPE", git, hidden}},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(sorted(findAll("C:\\SUB\\*.*", t.attrib)), sorted(t.names)) << int(t.attrib);
+
+    EXPECT_EQ(findAll("C:\\SUB\\F*.T?T", 0), (std::vector<std::string>{"FILE.TXT"}));
+    EXPECT_EQ(findAll("C:\\SUB\\*.EXE", 0x16), (std::vector<std::string>{}));
+    DosFindData f;
+    EXPECT_EQ(dosFindFirst("C:\\SUB\\*.EXE", 0, &f), DOS_NO_MORE_FILES);
+    EXPECT_EQ(dosFindFirst("C:\\NOPE\\*.*", 0, &f), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dosFindFirst("C:\\SUB\\FILE.TXT\\*.*", 0, &f), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dosFindNext(&f), DOS_NO_MORE_FILES);
+}
+
+TEST_F(DosWorld, FoundEntriesCarryTheModificationTimeInDosForm) {
+    tmp.write("c/old.txt", "");
+    tmp.write("c/ancient.txt", "");
+    struct tm local {};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 15;
+    local.tm_hour = 13;
+    local.tm_min = 45;
+    local.tm_sec = 31;
+    local.tm_isdst = -1;
+    struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, c("/old.txt").c_str(), times, 0), 0);
+    times[0].tv_sec = times[1].tv_sec = 86400 * 365;  // 1971
+    ASSERT_EQ(utimensat(AT_FDCWD, c("/ancient.txt").c_str(), times, 0), 0);
+    mapCD();
+    DosFindData f;
+    ASSERT_EQ(dosFindFirst("C:\\OLD.TXT", 0, &f), DOS_OK);
+    EXPECT_EQ(f.date, ((2024 - 1980) << 9) | (3 << 5) | 15);
+    EXPECT_EQ(f.time, (13 << 11) | (45 << 5) | 15);
+    ASSERT_EQ(dosFindFirst("C:\\ANCIENT.TXT", 0, &f), DOS_OK);
+    EXPECT_EQ(f.date, (1 << 5) | 1);  // before 1980: the first day DOS knows
+}
+
+// ---- free space -------------------------------------------------------------------------
+
+TEST(DosFreeSpace, ClustersFitThirtyTwoBitsAndMultiplyToTheFreeBytes) {
+    const struct {
+        uint64_t available, total, block;
+    } cases[] = {
+        {34, 100, 2048},                         // 69632 bytes
+        {0, 100, 4096},
+        {(1ull << 32) - 1, 1ull << 33, 4096},    // the largest count that needs no grouping
+        {(1ull << 32) + 1, 1ull << 34, 4096},    // 16 TiB and a block
+        {(3ull << 40) + 7, 1ull << 42, 4096},    // far beyond 32 bits
+        {123456789, 987654321, 1024},
+        {1000, 2000, 100},                       // a block size that is no multiple of 512
+    };
+    for (const auto& t : cases) {
+        const DosDiskFree f = dosDiskFreeFromBlocks(t.available, t.total, t.block);
+        const uint64_t bytes = t.available * t.block;
+        const uint64_t cluster = uint64_t(f.sectorsPerCluster) * f.bytesPerSector;
+        ASSERT_GT(cluster, 0u) << t.available;
+        EXPECT_LE(f.availableBytes(), bytes) << t.available;
+        EXPECT_LT(bytes - f.availableBytes(), cluster) << t.available;
+        EXPECT_LE(f.availableClusters, f.totalClusters) << t.available;
+        if (t.available <= UINT32_MAX) {
+            EXPECT_EQ(f.availableBytes(), bytes) << t.available;
+        }
+    }
+    EXPECT_EQ(dosDiskFreeFromBlocks(34, 100, 2048).availableBytes(), 69632u);
+}
+
+TEST_F(DosWorld, FreeSpaceOfADriveIsTheHostsAvailableBytes) {
+    mapCD();
+    struct statvfs before, after;
+    ASSERT_EQ(statvfs(c().c_str(), &before), 0);
+    DosDiskFree f;
+    ASSERT_EQ(dosGetDiskFree(3, &f), DOS_OK);
+    ASSERT_EQ(statvfs(c().c_str(), &after), 0);
+    // Other programs write to the same disk meanwhile: the figure lies between the two looks.
+    const uint64_t a = uint64_t(before.f_bavail) * before.f_frsize, b = uint64_t(after.f_bavail) * after.f_frsize;
+    const uint64_t cluster = uint64_t(f.sectorsPerCluster) * f.bytesPerSector;
+    EXPECT_GE(f.availableBytes() + cluster, std::min(a, b));
+    EXPECT_LE(f.availableBytes(), std::max(a, b));
+    EXPECT_EQ(dosGetDiskFree(0, &f), DOS_OK);
+    EXPECT_EQ(dosGetDiskFree(6, &f), DOS_INVALID_DRIVE);
+}
+
+// ---- files --------------------------------------------------------------------------------
+
+TEST_F(DosWorld, FilesAreCreatedWrittenReadAndClosed) {
+    mapCD();
+    int h = -1;
+    ASSERT_EQ(dosCreate("C:\\view.txt", &h), DOS_OK);
+    size_t n = 0;
+    EXPECT_EQ(dosWrite(h, "hello world", 11, &n), DOS_OK);
+    EXPECT_EQ(n, 11u);
+    EXPECT_EQ(dosFileLength(h), 11);
+    EXPECT_EQ(dosClose(h), DOS_OK);
+    EXPECT_EQ(dosClose(h), DOS_INVALID_HANDLE);
+    EXPECT_EQ(dosFileLength(h), -1);
+    EXPECT_TRUE(tmp.exists("c/view.txt"));  // spelled as the program spelled it
+    EXPECT_EQ(tmp.read("c/view.txt"), "hello world");
+
+    ASSERT_EQ(dosCreate("C:\\VIEW.TXT", &h), DOS_OK);  // the same file, truncated
+    EXPECT_EQ(dosWrite(h, "new", 3, &n), DOS_OK);
+    dosClose(h);
+    EXPECT_FALSE(tmp.exists("c/VIEW.TXT"));
+    EXPECT_EQ(tmp.read("c/view.txt"), "new");
+
+    ASSERT_EQ(dosOpen("VIEW.TXT", DOS_READWRITE, &h), DOS_OK);
+    char buffer[8] = {};
+    EXPECT_EQ(dosRead(h, buffer, sizeof buffer, &n), DOS_OK);
+    EXPECT_EQ(std::string(buffer, n), "new");
+    EXPECT_EQ(dosWrite(h, "er", 2, &n), DOS_OK);
+    EXPECT_EQ(dosFileLength(h), 5);
+    dosClose(h);
+    EXPECT_EQ(tmp.read("c/view.txt"), "newer");
+    EXPECT_EQ(dosRead(99, buffer, 1, &n), DOS_INVALID_HANDLE);
+    EXPECT_EQ(dosWrite(-3, buffer, 1, &n), DOS_INVALID_HANDLE);
+}
+
+TEST_F(DosWorld, RefusedRequestsLeaveTheFilesAsTheyWere) {
+    tmp.write("c/a.txt", "a");
+    tmp.write("c/b.txt", "b");
+    tmp.write("c/locked.txt", "locked");
+    ASSERT_EQ(chmod(c("/locked.txt").c_str(), 0444), 0);
+    tmp.write("c/full/inside.txt", "inside");
+    tmp.write("d/other.txt", "other");
+    mapCD();
+    int h = -1;
+    const struct {
+        const char* what;
+        std::function<int()> request;
+        int expected;
+    } cases[] = {
+        {"rename onto an existing file", [] { return dosRename("C:\\A.TXT", "C:\\B.TXT"); }, DOS_ACCESS_DENIED},
+        {"rename onto it in another case", [] { return dosRename("A.TXT", "b.txt"); }, DOS_ACCESS_DENIED},
+        {"rename to another drive", [] { return dosRename("C:\\A.TXT", "D:\\A.TXT"); }, DOS_NOT_SAME_DEVICE},
+        {"rename a missing file", [] { return dosRename("C:\\NONE.TXT", "C:\\X.TXT"); }, DOS_FILE_NOT_FOUND},
+        {"rename into a missing folder", [] { return dosRename("C:\\A.TXT", "C:\\NO\\A.TXT"); }, DOS_PATH_NOT_FOUND},
+        {"rename to a wildcard", [] { return dosRename("C:\\A.TXT", "C:\\*.TXT"); }, DOS_PATH_NOT_FOUND},
+        {"delete a read-only file", [] { return dosDelete("LOCKED.TXT"); }, DOS_ACCESS_DENIED},
+        {"delete a folder", [] { return dosDelete("FULL"); }, DOS_ACCESS_DENIED},
+        {"delete a missing file", [] { return dosDelete("NONE.TXT"); }, DOS_FILE_NOT_FOUND},
+        {"open read-only for writing", [&h] { return dosOpen("LOCKED.TXT", DOS_WRITE, &h); }, DOS_ACCESS_DENIED},
+        {"create over a read-only file", [&h] { return dosCreate("locked.txt", &h); }, DOS_ACCESS_DENIED},
+        {"open a folder", [&h] { return dosOpen("FULL", DOS_READ, &h); }, DOS_ACCESS_DENIED},
+        {"create over a folder", [&h] { return dosCreate("FULL", &h); }, DOS_ACCESS_DENIED},
+        {"create in a missing folder", [&h] { return dosCreate("NO\\X.TXT", &h); }, DOS_PATH_NOT_FOUND},
+        {"create a wildcard name", [&h] { return dosCreate("*.TXT", &h); }, DOS_PATH_NOT_FOUND},
+        {"make an existing folder", [] { return dosMkDir("C:\\FULL"); }, DOS_ACCESS_DENIED},
+        {"make a folder where a file is", [] { return dosMkDir("C:\\A.TXT"); }, DOS_ACCESS_DENIED},
+        {"make a folder in a missing one", [] { return dosMkDir("C:\\NO\\NEW"); }, DOS_PATH_NOT_FOUND},
+        {"remove a folder with files", [] { return dosRmDir("C:\\FULL"); }, DOS_ACCESS_DENIED},
+        {"remove a file as a folder", [] { return dosRmDir("C:\\A.TXT"); }, DOS_PATH_NOT_FOUND},
+        {"remove the root", [] { return dosRmDir("C:\\"); }, DOS_ACCESS_DENIED},
+    };
+    for (const auto& t : cases) EXPECT_EQ(t.request(), t.expected) << t.what;
+    EXPECT_EQ(tmp.read("c/a.txt"), "a");
+    EXPECT_EQ(tmp.read("c/b.txt"), "b");
+    EXPECT_EQ(tmp.read("c/locked.txt"), "locked");
+    EXPECT_EQ(tmp.read("c/full/inside.txt"), "inside");
+    EXPECT_EQ(tmp.read("d/other.txt"), "other");
+    EXPECT_FALSE(tmp.exists("d/a.txt"));
+}
+
+TEST_F(DosWorld, RenameMovesWithinADriveAndMayChangeTheSpelling) {
+    tmp.write("c/notes.txt", "n");
+    tmp.write("c/locked.txt", "l");
+    ASSERT_EQ(chmod(c("/locked.txt").c_str(), 0444), 0);
+    tmp.mkdir("c/dl");
+    tmp.mkdir("c/empty");
+    mapCD();
+    EXPECT_EQ(dosRename("NOTES.TXT", "NOTES.TXT"), DOS_OK);
+    EXPECT_TRUE(tmp.exists("c/NOTES.TXT"));
+    EXPECT_FALSE(tmp.exists("c/notes.txt"));
+    EXPECT_EQ(dosRename("C:\\NOTES.TXT", "C:\\DL\\KEEP.TXT"), DOS_OK);
+    EXPECT_EQ(tmp.read("c/dl/KEEP.TXT"), "n");
+    EXPECT_EQ(dosRename("LOCKED.TXT", "STILL.TXT"), DOS_OK);  // read-only files may be renamed
+    EXPECT_EQ(tmp.read("c/STILL.TXT"), "l");
+    EXPECT_EQ(dosRename("DL", "DOWNLOAD"), DOS_OK);
+    EXPECT_EQ(tmp.read("c/DOWNLOAD/KEEP.TXT"), "n");
+    EXPECT_EQ(dosRmDir("EMPTY"), DOS_OK);
+    EXPECT_FALSE(tmp.exists("c/empty"));
+    EXPECT_EQ(dosChDir("DOWNLOAD"), DOS_OK);
+    EXPECT_EQ(dosRmDir("C:\\DOWNLOAD"), DOS_ACCESS_DENIED);  // it is the current directory
+    EXPECT_EQ(dosDelete("KEEP.TXT"), DOS_OK);
+    EXPECT_FALSE(tmp.exists("c/DOWNLOAD/KEEP.TXT"));
+}
+
+// ---- device errors -------------------------------------------------------------------------
+
+// Drive E: is mapped to a folder that is not there, like an unmounted medium.
+class DosNotReady : public DosWorld {
+protected:
+    void SetUp() override {
+        DosWorld::SetUp();
+        mapDrives("C=" + c() + ";E=" + medium());
+        dosSetCriticalErrorHandler(scriptedHandler);
+        dosSetAbortHandler(countAbort);
+    }
+    std::string medium() const { return tmp.path() + "/medium"; }
+
+    using Request = std::function<int()>;
+    static std::vector<std::pair<const char*, Request>> requests() {
+        static int h;
+        static DosDiskFree f;
+        static DosFindData found;
+        static std::string text;
+        return {
+            {"chdir", [] { return dosChDir("E:\\"); }},
+            {"find", [] { return dosFindFirst("E:\\*.*", 0x10, &found); }},
+            {"free space", [] { return dosGetDiskFree(5, &f); }},
+            {"create", [] { return dosCreate("E:\\NEW.TXT", &h); }},
+            {"open", [] { return dosOpen("E:\\NEW.TXT", DOS_READ, &h); }},
+            {"mkdir", [] { return dosMkDir("E:\\DIR"); }},
+            {"delete", [] { return dosDelete("E:\\OLD.TXT"); }},
+            {"host path", [] { return dosHostPath("E:\\X", &text); }},
+        };
+    }
+};
+
+TEST_F(DosNotReady, IgnoreFailsTheRequestAfterOneReport) {
+    for (const auto& [what, request] : requests()) {
+        script.calls.clear();
+        script.answers = {DOS_ACTION_IGNORE};
+        EXPECT_EQ(request(), DOS_FAIL) << what;
+        EXPECT_EQ(script.calls, (std::vector<std::pair<int, int>>{{2, 4}})) << what;
+    }
+    EXPECT_EQ(g_aborts, 0);
+    // Selecting the drive and reading its directory text touch no medium.
+    script.calls.clear();
+    dosSetDrive(4);
+    EXPECT_EQ(dosGetDrive(), 4);
+    std::string dir;
+    EXPECT_EQ(dosGetCurDir(0, &dir), DOS_OK);
+    EXPECT_EQ(dosCurrentPath(), "E:\\");
+    EXPECT_TRUE(script.calls.empty());
+}
+
+TEST_F(DosNotReady, RetryWorksOnceTheFolderIsThere) {
+    for (const auto& [what, request] : requests()) {
+        std::filesystem::remove_all(medium());
+        // Two retries while the medium is still out, then it is put in.
+        script.calls.clear();
+        script.answers = {DOS_ACTION_RETRY};
+        script.onCall = [this](size_t n) {
+            if (n == 3) {
+                mkdir(medium().c_str(), 0755);
+                close(creat((medium() + "/NEW.TXT").c_str(), 0644));
+                close(creat((medium() + "/OLD.TXT").c_str(), 0644));
+            }
+        };
+        const int rc = request();
+        EXPECT_EQ(script.calls.size(), 3u) << what;
+        EXPECT_EQ(rc, DOS_OK) << what;
+    }
+}
+
+TEST_F(DosNotReady, AbortEndsTheProgramThroughTheAbortHandler) {
+    script.answers = {DOS_ACTION_ABORT};
+    EXPECT_EQ(dosChDir("E:\\"), DOS_FAIL);  // the handler here returns; a real one does not
+    EXPECT_EQ(g_aborts, 1);
+    EXPECT_EQ(script.calls.size(), 1u);
+}
+
+TEST_F(DosNotReady, WithoutAnAbortHandlerAbortExitsWithCodeZero) {
+    dosSetAbortHandler(nullptr);
+    dosSetCriticalErrorHandler(nullptr);  // no handler at all means abort
+    EXPECT_EXIT(dosChDir("E:\\"), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DosNotReady, OrdinaryErrorsAreNotDeviceErrors) {
+    tmp.write("c/locked.txt", "");
+    ASSERT_EQ(chmod(c("/locked.txt").c_str(), 0444), 0);
+    int h = -1;
+    EXPECT_EQ(dosOpen("C:\\MISSING.TXT", DOS_READ, &h), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dosDelete("C:\\LOCKED.TXT"), DOS_ACCESS_DENIED);
+    EXPECT_EQ(dosChDir("C:\\NOWHERE"), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dosChDir("F:\\"), DOS_INVALID_DRIVE);
+    EXPECT_TRUE(script.calls.empty());
+}
+
+// Runs `body` in a child process that has a small tmpfs of its own at `folder`
+// (a private mount table, so nothing is left mounted). False when this
+// machine does not allow it.
+bool privateTmpfsPossible(const std::string& folder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const bool ok = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void mountPrivateTmpfs(const std::string& folder, unsigned long flags) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", flags, "size=64k") != 0) {
+        std::fprintf(stderr, "mount failed\n");
+        _exit(3);
+    }
+}
+
+TEST_F(DosWorld, AWriteProtectedMediumIsReportedAndRetried) {
+    const std::string medium = tmp.mkdir("medium");
+    if (!privateTmpfsPossible(medium)) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EXIT(
+        {
+            mountPrivateTmpfs(medium, MS_RDONLY);
+            mapDrives("E=" + medium);
+            dosSetCriticalErrorHandler(scriptedHandler);
+            script.answers = {DOS_ACTION_RETRY};
+            // The user write-enables the medium and retries.
+            script.onCall = [&](size_t) {
+                mount("tmpfs", medium.c_str(), "tmpfs", MS_REMOUNT, "size=64k");
+            };
+            int h = -1;
+            const int rc = dosCreate("E:\\NEW.TXT", &h);
+            std::fprintf(stderr, "rc %d calls %zu code %d drive %d\n", rc, script.calls.size(),
+                         script.calls.empty() ? -1 : script.calls[0].first,
+                         script.calls.empty() ? -1 : script.calls[0].second);
+            std::exit(rc == DOS_OK && script.calls == std::vector<std::pair<int, int>>{{0, 4}} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DosWorld, AFullDiskStopsAWriteShortWithoutADeviceError) {
+    const std::string medium = tmp.mkdir("medium");
+    if (!privateTmpfsPossible(medium)) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EXIT(
+        {
+            mountPrivateTmpfs(medium, 0);
+            mapDrives("E=" + medium);
+            dosSetCriticalErrorHandler(scriptedHandler);
+            int h = -1;
+            const std::string block(256 * 1024, 'x');
+            size_t written = 0;
+            const int create = dosCreate("E:\\BIG.DAT", &h);
+            const int rc = dosWrite(h, block.data(), block.size(), &written);
+            std::fprintf(stderr, "create %d write %d written %zu calls %zu\n", create, rc, written,
+                         script.calls.size());
+            std::exit(create == DOS_OK && rc == DOS_DISK_FULL && written > 0 && written < block.size() &&
+                              dosFileLength(h) == static_cast<int64_t>(written) && script.calls.empty()
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// ---- a big folder ------------------------------------------------------------------------
+
+TEST_F(DosWorld, AHundredThousandFilesAreSearchedQuickly) {
+    constexpr int kFiles = 100000;
+    const std::string folder = tmp.mkdir("c/big");
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        // Half long names (aliases), half lower-case 8.3 names (checked for clashes).
+        std::snprintf(name, sizeof name, i % 2 ? "f%07d.txt" : "download-%06d.zip", i);
+        const int fd = open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    mapCD();
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+
+    const auto start = Clock::now();
+    DosFindData f;
+    ASSERT_EQ(dosFindFirst("C:\\BIG\\*.*", 0x20, &f), DOS_OK);
+    const auto first = Clock::now();
+    int seen = 1;
+    for (; seen < 48; ++seen) ASSERT_EQ(dosFindNext(&f), DOS_OK);
+    const auto page = Clock::now();
+    while (dosFindNext(&f) == DOS_OK) ++seen;
+    const auto all = Clock::now();
+    int h = -1;
+    ASSERT_EQ(dosOpen("C:\\BIG\\F0099999.TXT", DOS_READ, &h), DOS_OK);
+    const auto opened = Clock::now();
+    dosClose(h);
+
+    EXPECT_EQ(seen, kFiles);
+    std::printf("[ timing   ] %d files: find-first %.1f ms, first 48 names %.1f ms, all %.1f ms; "
+                "opening one by name %.1f ms\n",
+                kFiles, ms(first - start), ms(page - start), ms(all - start), ms(opened - all));
+    RecordProperty("findFirstMs", std::to_string(ms(first - start)));
+}
+
+}  // namespace
