@@ -72,8 +72,8 @@ private:
 
     // Directory scan
     void scan();
-    void scanDirectories();
-    void scanFiles();
+    void addDirectory(const DosFindData& found);
+    void addFile(const DosFindData& found);
     void writeHintRow();
     void changeDirectory();
 
@@ -211,43 +211,47 @@ void Selector::showMessage(const char* const lines[4]) {
 
 // ---- directory scan -------------------------------------------------------------
 
+// One search lists both: with the directory attribute DOS reports the
+// subdirectories and the ordinary files (read-only included, hidden and system
+// ones not), each in directory order. "*.*" rather than "*", which would match
+// only names without an extension and hide directories such as CONF.D.
 void Selector::scan() {
     cwd_ = dosCurrentPath();
-    scanDirectories();
-    scanFiles();
+    dirCount_ = 0;
+    fileCount_ = 0;
+    moreDirs_ = false;
+    moreFiles_ = false;
+    DosFindData found;
+    for (int rc = dosFindFirst("*.*", dosattr::Directory, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+        if (found.attrib & dosattr::Directory)
+            addDirectory(found);
+        else
+            addFile(found);
+        if (moreDirs_ && moreFiles_) break;
+    }
     writeHintRow();
 }
 
-void Selector::scanDirectories() {
-    dirCount_ = 0;
-    moreDirs_ = false;
-    DosFindData found;
-    for (int rc = dosFindFirst("*", dosattr::Directory, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
-        // Only plain directories: hidden, system or read-only ones are neither listed nor entered.
-        if (found.attrib != dosattr::Directory || std::strcmp(found.name, ".") == 0) continue;
-        if (dirCount_ == kMaxDirs) {
-            moreDirs_ = true;
-            break;
-        }
-        copyName(dirs_[dirCount_++], found.name);
+void Selector::addDirectory(const DosFindData& found) {
+    // Only plain directories: hidden, system or read-only ones are neither listed nor entered.
+    if (found.attrib != dosattr::Directory || std::strcmp(found.name, ".") == 0) return;
+    if (dirCount_ == kMaxDirs) {
+        moreDirs_ = true;
+        return;
     }
+    copyName(dirs_[dirCount_++], found.name);
 }
 
-void Selector::scanFiles() {
-    fileCount_ = 0;
-    moreFiles_ = false;
-    DosFindData found;
-    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
-        if (mode_ == kSelectDirectory) {
-            ++fileCount_;
-            continue;
-        }
-        if (fileCount_ == kMaxFiles) {
-            moreFiles_ = true;
-            break;
-        }
-        copyName(files_[fileCount_++], found.name);
+void Selector::addFile(const DosFindData& found) {
+    if (mode_ == kSelectDirectory) {
+        ++fileCount_;
+        return;
     }
+    if (fileCount_ == kMaxFiles) {
+        moreFiles_ = true;
+        return;
+    }
+    copyName(files_[fileCount_++], found.name);
 }
 
 // Row 25 says when a directory holds more than the tables list.

@@ -191,16 +191,17 @@ TEST_F(SelectPathTest, SubdirectoriesShowInGroupsOfTwelveWithAPlusForMore) {
 }
 
 TEST_F(SelectPathTest, NamesAppearInDirectoryOrderWithTheParentFirst) {
-    for (const char* name : {"zed", "alpha", "mid", "kilo", "bravo", ".hidden"})
+    for (const char* name : {"zed", "alpha", "conf.d", "mid", "kilo", "bravo", ".hidden"})
         c.mkdir(std::string("mix/") + name);
     for (const char* name : {"q.txt", "b.txt", "k.txt", "a.txt", "x.txt", ".dot.txt"})
         c.write(std::string("mix/") + name, "x");
     dosMakeCurrent("C:\\MIX");
 
-    std::vector<std::string> dirs = dosNames("C:\\MIX\\*", dosattr::Directory, true);
+    std::vector<std::string> dirs = dosNames("C:\\MIX\\*.*", dosattr::Directory, true);
     dirs.erase(std::remove(dirs.begin(), dirs.end(), "."), dirs.end());
     const std::vector<std::string> files = dosNames("C:\\MIX\\*.*", dosattr::Archive, false);
-    ASSERT_EQ(dirs.size(), 6u);
+    ASSERT_EQ(dirs.size(), 7u);
+    ASSERT_NE(std::find(dirs.begin(), dirs.end(), "CONF.D"), dirs.end()) << "a directory with an extension";
     ASSERT_EQ(files.size(), 5u);
     ASSERT_EQ(dirs[0], "..");
     ASSERT_FALSE(std::is_sorted(dirs.begin() + 1, dirs.end()) && std::is_sorted(files.begin(), files.end()))
@@ -674,6 +675,14 @@ TEST_F(SelectPathTest, ADriveThatIsNotReadyGoesThroughTheCriticalErrorHandlerAnd
     EXPECT_EQ(textAt(19, 5, "F:\\"), "F:\\");
 }
 
+// The time the first page of a crowded folder may take: generous for
+// unoptimised, sanitised builds, where it only guards against runaway work.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr long kFirstPageBudgetMs = 500;
+#else
+constexpr long kFirstPageBudgetMs = 3000;
+#endif
+
 TEST_F(SelectPathTest, AHundredThousandFilesOpenWithoutAPause) {
     const std::string folder = c.mkdir("huge");
     for (int i = 0; i < 100000; ++i) {
@@ -692,7 +701,7 @@ TEST_F(SelectPathTest, AHundredThousandFilesOpenWithoutAPause) {
     std::printf("100000 files: first page drawn %lld ms after the drive key\n", static_cast<long long>(ms));
     EXPECT_EQ(textAt(53, 5, "Page 1"), "Page 1");
     EXPECT_NE(screenRow(25).find("Only the first 499 files"), std::string::npos);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, kFirstPageBudgetMs);
 }
 
 }  // namespace
