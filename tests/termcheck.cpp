@@ -6,7 +6,8 @@
 //                      s  crashes (segmentation fault)
 //                      b  switches bit 7 to blinking, cursor shown at (10, 20)
 //                      g  beeps
-//                      r  leaves full-screen mode and comes back
+//                      r  leaves full-screen mode, reads a line on the normal
+//                         screen, then comes back
 //                      f  ends as a fatal error does: text on the normal
 //                         screen, exit code 1
 //   termcheck keys   shows the key codes read, one line per key, until "q"
@@ -72,6 +73,10 @@ int waitForOneKey() {
         }
         if (code == 'r') {
             terminalSuspend();
+            std::puts("Suspended: Enter goes back");
+            std::fflush(stdout);
+            char line[80];
+            if (!std::fgets(line, sizeof line, stdin)) return 3;
             terminalResume();
         } else if (code == 'f') {
             terminalSuspend();

@@ -106,9 +106,16 @@ TEST(TerminalE2E, LeavingFullScreenAndComingBackRedrawsTheGrid) {
     ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
 
     s.typeText("r");
+    ASSERT_TRUE(s.waitForText("Suspended", kWaitMs)) << s.screenDump();
+    EXPECT_FALSE(s.alternateScreen());
+    EXPECT_TRUE(s.cursorVisible());
+    s.typeText("typed on the normal screen");  // echoed: the terminal is in its normal mode
+    ASSERT_TRUE(s.waitForText("typed on the normal screen", kWaitMs)) << s.screenDump();
+    s.sendKeys({"Enter"});
+    // Nothing is drawn after the return: the whole grid must come back by itself.
     ASSERT_TRUE(s.waitUntil([&] { return s.alternateScreen() && s.cell(1, 1).glyph == "\u2554"; }, kWaitMs))
         << s.screenDump();
-    ASSERT_TRUE(s.waitForText("Yellow on blue", kWaitMs)) << s.screenDump();
+    EXPECT_EQ(s.textAt(3, 3, 14), "Yellow on blue") << s.screenDump();
     EXPECT_EQ(s.cell(3, 3).dosForeground(), 14);
     EXPECT_EQ(s.cell(80, 25).glyph, "Z");
     EXPECT_FALSE(s.cursorVisible());
@@ -116,7 +123,7 @@ TEST(TerminalE2E, LeavingFullScreenAndComingBackRedrawsTheGrid) {
     // A fatal end: its text on the normal screen, below what was there before.
     s.typeText("f");
     expectRestored(s, "RESTORED 1");
-    EXPECT_EQ(s.rowText(2).substr(0, 31), "Fatal text on the normal screen") << s.screenDump();
+    EXPECT_EQ(s.rowText(4).substr(0, 31), "Fatal text on the normal screen") << s.screenDump();
 }
 
 struct EndCase {
