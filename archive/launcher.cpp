@@ -50,10 +50,19 @@ bool isExecutableFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// A program in a host folder, its name matched without regard to case.
-std::string findInFolder(const std::string& folder, const std::string& name) {
-    const std::string exact = folder + "/" + name;
-    if (isExecutableFile(exact)) return exact;
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A program in a host folder: its name as given or in lower case, or with
+// `anyCase` spelt in any case at all (which takes reading the folder).
+std::string findInFolder(const std::string& folder, const std::string& name, bool anyCase) {
+    if (!anyCase) {
+        for (const std::string& spelling : {name, lowerCase(name)})
+            if (isExecutableFile(folder + "/" + spelling)) return folder + "/" + spelling;
+        return "";
+    }
     DIR* dir = opendir(folder.c_str());
     if (!dir) return "";
     std::string found;
@@ -69,20 +78,29 @@ std::string findInFolder(const std::string& folder, const std::string& name) {
     return found;
 }
 
-std::string findOnPath(const std::string& name) {
+std::vector<std::string> pathFolders() {
     const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    const std::string text = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> folders;
     size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        for (const std::string& candidate : programNames(name)) {
-            const std::string found = findInFolder(folder, candidate);
-            if (!found.empty()) return found;
-        }
+    while (start <= text.size()) {
+        size_t end = text.find(':', start);
+        if (end == std::string::npos) end = text.size();
+        folders.push_back(end > start ? text.substr(start, end - start) : ".");
         start = end + 1;
     }
+    return folders;
+}
+
+// Along PATH, names spelt as given or in lower case first; only then any case.
+std::string findOnPath(const std::string& name) {
+    const std::vector<std::string> folders = pathFolders();
+    for (bool anyCase : {false, true})
+        for (const std::string& folder : folders)
+            for (const std::string& candidate : programNames(name)) {
+                const std::string found = findInFolder(folder, candidate, anyCase);
+                if (!found.empty()) return found;
+            }
     return "";
 }
 

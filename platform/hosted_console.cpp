@@ -95,6 +95,19 @@ uint8_t dosCharOf(uint32_t ch) {
     return code < 0 ? '?' : static_cast<uint8_t>(code);
 }
 
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 // ---- keys -------------------------------------------------------------------------
 
 struct ExtendedKey {
@@ -598,4 +611,20 @@ int runHosted(const HostedChild& child) {
     if (callerCursorShown) showCursor(); else hideCursor();
     presentScreen();
     return process.exitCode();
+}
+
+void printOnConsole(const std::string& text) {
+    const bool shown = cursorShown();
+    std::string bytes;
+    for (char c : text) {
+        const uint8_t ch = static_cast<uint8_t>(c);
+        if (ch == '\n') bytes += "\r\n";
+        else if (ch == '\r' || ch == '\b' || ch == '\t' || ch == 7) bytes += c;
+        else appendUtf8(bytes, cp437ToUnicode(ch));
+    }
+    Emulator emulator;
+    emulator.loadGrid();
+    emulator.feed(bytes.data(), bytes.size());
+    emulator.render();
+    if (shown) showCursor(); else hideCursor();
 }

@@ -23,3 +23,8 @@ struct HostedChild {
 // 128 + the signal number when a signal ended it, or -1 when it could not be
 // started (nothing is drawn then).
 int runHosted(const HostedChild& child);
+
+// Writes text at the cursor as a program's standard output shows it: "\n"
+// starts the next line, the screen scrolls at the bottom, the cursor moves on.
+// Characters are code page 437; the cursor is left shown or hidden as it was.
+void printOnConsole(const std::string& text);

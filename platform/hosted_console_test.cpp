@@ -268,4 +268,18 @@ TEST(HostedConsole, CursorFollowsTheChildThenShowsAsBefore) {
     EXPECT_FALSE(cursorShown());
 }
 
+TEST(HostedConsole, PrintingGoesOnBelowWhatChildrenPrinted) {
+    HeadlessConsole console;
+    fillScreen(' ', 15, 0);
+    moveCursor(1, 24);
+    ASSERT_EQ(runShell("printf 'child line\\n'"), 0);
+    printOnConsole("Type EXIT To Return to Foldrix\n\x82!");
+    EXPECT_EQ(screenText(1, 23, 10), "child line");
+    EXPECT_EQ(screenText(1, 24, 30), "Type EXIT To Return to Foldrix");
+    EXPECT_EQ(charAt(1, 25), 0x82);
+    EXPECT_EQ(charAt(2, 25), '!');
+    EXPECT_EQ(cursorColumn(), 3);
+    EXPECT_EQ(cursorRow(), 25);
+}
+
 }  // namespace
