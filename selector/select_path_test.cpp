@@ -646,8 +646,8 @@ TEST_F(SelectPathTest, DirectoriesTooDeepForDosPathsAreRefusedWithAMessage) {
     EXPECT_TRUE(out.bufferIntact);
 }
 
-// The critical-error handler of the test: the first report brings the drive
-// back (as a user inserting the disk) and asks for a retry.
+// Critical-error handlers of the tests: a user who inserts the disk and asks
+// for a retry, and one who ignores the error.
 std::string gMissingFolder;
 std::vector<std::pair<int, int>> gDeviceErrors;
 int retryAfterInsertingTheDisk(int errorCode, int drive) {
@@ -656,23 +656,47 @@ int retryAfterInsertingTheDisk(int errorCode, int drive) {
     std::ofstream(gMissingFolder + "/hello.txt") << "hi";
     return DOS_ACTION_RETRY;
 }
+int ignoreTheError(int errorCode, int drive) {
+    gDeviceErrors.emplace_back(errorCode, drive);
+    return DOS_ACTION_IGNORE;
+}
 
-TEST_F(SelectPathTest, ADriveThatIsNotReadyGoesThroughTheCriticalErrorHandlerAndRetryWorks) {
-    gMissingFolder = c.path() + "/floppy";
-    gDeviceErrors.clear();
-    const std::string map = "C=" + c.path() + ";F=" + gMissingFolder;
-    std::string error;
-    ASSERT_TRUE(dosInitDrives(map.c_str(), &error)) << error;
-    dosSetCriticalErrorHandler(&retryAfterInsertingTheDisk);
+TEST_F(SelectPathTest, ADriveThatIsNotReadyGoesThroughTheCriticalErrorHandler) {
+    struct Case {
+        const char* what;
+        CriticalErrorHandler handler;
+        std::vector<int> keys;
+        const char* shown;  // at the file window's first name
+        const char* result;
+    };
+    const Case cases[] = {
+        {"retry after inserting the disk", &retryAfterInsertingTheDisk, {'f', key::Enter}, "HELLO.TXT",
+         "F:\\HELLO.TXT"},
+        {"ignore: an empty drive", &ignoreTheError, {'f', 'x'}, "DISK EMPTY", "F:\\"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        gMissingFolder = c.path() + "/floppy-" + std::to_string(&k - cases);
+        gDeviceErrors.clear();
+        const std::string map = "C=" + c.path() + ";F=" + gMissingFolder;
+        std::string error;
+        ASSERT_TRUE(dosInitDrives(map.c_str(), &error)) << error;
+        dosSetCriticalErrorHandler(k.handler);
 
-    console.key('f');
-    EXPECT_TRUE(select(kSelectFile).waiting);
-    dosSetCriticalErrorHandler(nullptr);
+        std::string shown;
+        play(console, {k.keys.front()});
+        console.then([&] { shown = screenText(fileColumn(0), fileRow(0), 12); });
+        play(console, {k.keys.back()});
+        const Outcome out = select(kSelectFile);
+        dosSetCriticalErrorHandler(nullptr);
 
-    ASSERT_FALSE(gDeviceErrors.empty());
-    EXPECT_EQ(gDeviceErrors.front(), std::make_pair(2, 5));
-    EXPECT_EQ(textAt(fileColumn(0), fileRow(0), "HELLO.TXT"), "HELLO.TXT");
-    EXPECT_EQ(textAt(19, 5, "F:\\"), "F:\\");
+        ASSERT_FALSE(gDeviceErrors.empty());
+        EXPECT_EQ(gDeviceErrors.front(), std::make_pair(2, 5));
+        EXPECT_EQ(shown.substr(0, std::strlen(k.shown)), k.shown);
+        EXPECT_EQ(out.rc, 0);
+        EXPECT_EQ(out.result, k.result);
+        EXPECT_EQ(dosCurrentPath(), "C:\\");
+    }
 }
 
 // The time the first page of a crowded folder may take: generous for

@@ -1,0 +1,86 @@
+// The file selector in a real terminal: Zip > Browse walks two folders of a
+// real drive and Esc brings the main menu back as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/test_support.h"
+#include "tests/tmux_session.h"
+
+namespace {
+
+const std::string kConfigLine = "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK";
+
+void expectColours(TmuxSession& s, int column, int row, int foreground, int background) {
+    const TmuxSession::Cell c = s.cell(column, row);
+    EXPECT_EQ(c.dosForeground(), foreground) << "(" << column << "," << row << ")\n" << s.screenDump();
+    EXPECT_EQ(c.dosBackground(), background) << "(" << column << "," << row << ")";
+}
+
+// Moves the subdirectory highlight (on entry 0) down to `name` and enters it.
+void enterDirectory(TmuxSession& s, const std::string& name) {
+    for (int row = 7; row <= 18; ++row) {
+        if (s.textAt(64, row, static_cast<int>(name.size())) != name) continue;
+        for (int i = 7; i < row; ++i) s.sendKeys({"Down"});
+        s.sendKeys({"Enter"});
+        return;
+    }
+    ADD_FAILURE() << name << " is not in the subdirectory list\n" << s.screenDump();
+}
+
+TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kConfigLine);
+    root.write("projects/readme.txt", "x");
+    root.write("projects/alpha/notes.txt", "x");
+    TmuxSession::Options options;
+    options.environment = {{"FOLDRIX_DRIVES", "C=" + root.path()}, {"FOLDRIX_HOME", root.path() + "/FOLDRIX"}};
+    TmuxSession s({buildDir() + "/foldrix"}, options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Move")) << s.screenDump();  // the last button drawn
+    const std::vector<std::string> mainScreen = s.screenLines();
+
+    s.sendKeys({"z"});
+    ASSERT_TRUE(s.waitForText("Browse")) << s.screenDump();
+    s.sendKeys({"Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(s.waitForText("Press letter for drive selection")) << s.screenDump();
+    EXPECT_EQ(s.textAt(6, 1, 14), "Browsing files");
+    EXPECT_EQ(s.textAt(22, 23, 36), "Select drive and directory to browse");
+    expectColours(s, 13, 2, 12, 1);
+
+    s.sendKeys({"c"});
+    ASSERT_TRUE(s.waitForText("File list dir")) << s.screenDump();
+    expectColours(s, 13, 2, 10, 0);
+    EXPECT_EQ(s.textAt(3, 7, 8), "NO FILES");
+    enterDirectory(s, "PROJECTS");
+    ASSERT_TRUE(s.waitForText("C:\\PROJECTS")) << s.screenDump();
+    EXPECT_EQ(s.textAt(3, 7, 10), "README.TXT");
+    expectColours(s, 3, 7, 14, 0);
+    EXPECT_EQ(s.textAt(64, 7, 2), "..");
+
+    s.sendKeys({"Tab"});
+    ASSERT_TRUE(s.waitUntil([&] { return s.cell(64, 7).dosBackground() == 0; })) << s.screenDump();
+    expectColours(s, 3, 7, 0, 4);
+    enterDirectory(s, "ALPHA");
+    ASSERT_TRUE(s.waitForText("C:\\PROJECTS\\ALPHA")) << s.screenDump();
+    EXPECT_EQ(s.textAt(3, 7, 9), "NOTES.TXT");
+    EXPECT_EQ(s.textAt(53, 5, 6), "Page 1");
+
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(s.waitForTextGone("Browsing files")) << s.screenDump();
+    s.waitUntil([&] { return s.screenLines() == mainScreen; });
+    const std::vector<std::string> after = s.screenLines();
+    ASSERT_EQ(after.size(), mainScreen.size());
+    for (size_t row = 0; row < after.size(); ++row) EXPECT_EQ(after[row], mainScreen[row]) << "row " << row + 1;
+    expectColours(s, 16, 25, 0, 14);
+
+    // The main menu still answers: File > Exit ends the program.
+    s.sendKeys({"f"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    for (int i = 0; i < 9; ++i) s.sendKeys({"Down"});
+    s.sendKeys({"Enter"});
+    EXPECT_EQ(s.waitForExit(), 0);
+}
+
+}  // namespace
