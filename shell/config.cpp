@@ -1,0 +1,185 @@
+#include "shell/config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "archive/launcher.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "shell/home.h"
+#include "toolkit/window.h"
+
+int16_t advancedOptions = 0;
+
+namespace {
+
+constexpr const char* kConfigName = "DFT.DBF";
+constexpr int kSlots = 8;
+constexpr int kWordMax = kConfigTextBytes - 1;
+
+// The words of the file in order. A word longer than a slot keeps its first
+// 79 characters; the rest of it is skipped, so later words keep their numbers.
+struct ConfigWords {
+    char slot[kSlots][kConfigTextBytes] = {};
+};
+
+bool isSeparator(unsigned char c) { return std::isspace(c) != 0; }
+
+void readWords(int handle, ConfigWords* words) {
+    int slot = 0;
+    int length = 0;
+    bool inWord = false;
+    unsigned char buffer[512];
+    size_t got = 0;
+    while (slot < kSlots && dosRead(handle, buffer, sizeof buffer, &got) == DOS_OK && got > 0) {
+        for (size_t i = 0; i < got && slot < kSlots; ++i) {
+            if (isSeparator(buffer[i])) {
+                if (inWord) {
+                    ++slot;
+                    length = 0;
+                    inWord = false;
+                }
+                continue;
+            }
+            inWord = true;
+            if (length < kWordMax) words->slot[slot][length++] = static_cast<char>(buffer[i]);
+        }
+    }
+}
+
+void copyText(char* out, const char* text) {
+    std::snprintf(out, kConfigTextBytes, "%s", text);
+}
+
+void showMissingNotice() {
+    fillScreen(' ', 15, 0);
+    hideCursor();
+    mouseInit();
+    mouseDisable();
+    Twindow notice;
+    notice.define(20, 5, 60, 11, 15, 4, 0, 0);
+    notice.openExploding();
+    notice.printCentered(3, 15, 4, "FOLDRIX configuration file");
+    notice.printCentered(4, 15, 4, "not found running setup.");
+    waitTicks(20);
+    notice.close();
+}
+
+struct SwapMode {
+    const char* keyword;
+    int swapTypes;
+};
+constexpr SwapMode kSwapModes[] = {
+    {"SWAP_DISK", 0}, {"SWAP_XMS", 1}, {"SWAP_EMS", 2}, {"SWAP_EXT", 4}, {"SWAP_ANY", 255},
+};
+
+// Writes the whole text to a fresh file beside `target` and renames it over
+// the target, so a reader never sees a half-written settings file.
+bool replaceFileAtomically(const std::string& target, const std::string& text) {
+    const std::string folder = target.substr(0, target.find_last_of('/') + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp =
+            folder + ".DFT.DBF." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        size_t done = 0;
+        bool ok = true;
+        while (ok && done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = (::close(fd) == 0) && ok;
+        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+        if (!ok) ::unlink(temp.c_str());
+        return ok;
+    }
+    return false;
+}
+
+}  // namespace
+
+int readConfigField(int16_t field, char* out) {
+    ConfigWords words;
+    {
+        HomeDirVisit visit;
+        int handle = -1;
+        if (dosOpen(kConfigName, DOS_READ, &handle) == DOS_OK) {
+            readWords(handle, &words);
+            dosClose(handle);
+        }
+    }
+    copyText(out, field >= 0 && field < kSlots ? words.slot[field] : "");
+    return 0;
+}
+
+int checkConfigFile() {
+    HomeDirVisit visit;
+    int handle = -1;
+    const int result = dosOpen(kConfigName, DOS_READ, &handle);
+    if (result == DOS_OK) {
+        dosClose(handle);
+        return 0;
+    }
+    // A file that is there but cannot be read is not missing: the first run
+    // must not replace it, and the validation that follows reports it.
+    if (result != DOS_FILE_NOT_FOUND && result != DOS_PATH_NOT_FOUND) return 0;
+    visit.stayHome();
+    showMissingNotice();
+    return 1;
+}
+
+int validateAdvancedField() {
+    char text[kConfigTextBytes];
+    readConfigField(kAdvancedOptionsField, text);
+    if (std::strcmp(text, "OFF") == 0) {
+        advancedOptions = 0;
+        return 0;
+    }
+    if (std::strcmp(text, "ON") == 0) {
+        advancedOptions = 1;
+        return 0;
+    }
+    return 1;
+}
+
+int validateSwapField() {
+    char text[kConfigTextBytes];
+    readConfigField(kSwapModeField, text);
+    for (const SwapMode& mode : kSwapModes) {
+        if (std::strcmp(text, mode.keyword) == 0) {
+            initSwapping(homeDir, mode.swapTypes);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int writeConfigFile(const char* const texts[kConfigFieldCount]) {
+    std::string line;
+    for (int i = 0; i < kConfigFieldCount; ++i) {
+        if (i > 0) line += ' ';
+        line += texts[i];
+    }
+    HomeDirVisit visit;
+    std::string target;
+    if (dosHostPath(kConfigName, &target) != DOS_OK) return 1;
+    return replaceFileAtomically(target, line) ? 0 : 1;
+}
+
+int writeFirstRunConfig() {
+    static const char* const kDefaults[kConfigFieldCount] = {
+        "OFF", "SWAP_DISK", "C:\\", "C:\\", "C:\\", "C:\\FOLDRIX\\WORK"};
+    return writeConfigFile(kDefaults);
+}

@@ -1,0 +1,35 @@
+// DFT.DBF: the six blank-separated words that hold every setting, read one
+// field at a time from the home directory.
+#pragma once
+
+#include <cstdint>
+
+enum ConfigField : int16_t {
+    kAdvancedOptionsField = 0,  // "ON" / "OFF"
+    kSwapModeField = 1,         // SWAP_DISK, SWAP_XMS, SWAP_EMS, SWAP_EXT, SWAP_ANY
+    kCommDirField = 2,          // directory of the communications program
+    kCommProgramField = 3,      // full path and name of the communications program
+    kDownloadDirField = 4,      // default download directory
+    kWorkDirField = 5,          // default work directory
+};
+constexpr int kConfigFieldCount = 6;
+constexpr int kConfigTextBytes = 80;  // every caller's buffer: 79 characters and the zero
+
+// 0 ("OFF") or 1 ("ON"), set by validateAdvancedField and the Setup screen.
+extern int16_t advancedOptions;
+
+// Copies word `field` of DFT.DBF into out (kConfigTextBytes bytes); an empty
+// text when the file or the word is missing. Always returns 0.
+int readConfigField(int16_t field, char* out);
+// 0 when DFT.DBF exists in the home directory; 1 after the "not found" notice.
+int checkConfigFile();
+// 0 and advancedOptions set when field 0 is "ON" or "OFF", else 1.
+int validateAdvancedField();
+// 0 after handing the swap mode of field 1 to the launcher, else 1.
+int validateSwapField();
+
+// Replaces DFT.DBF in the home directory with the six texts joined by single
+// blanks, no line end. The new file appears whole or not at all. 0 on success.
+int writeConfigFile(const char* const texts[kConfigFieldCount]);
+// The line the first run writes: OFF SWAP_DISK C:\ C:\ C:\ C:\FOLDRIX\WORK
+int writeFirstRunConfig();

@@ -1,0 +1,67 @@
+#include "shell/home.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/dos.h"
+
+char homeDir[kHomeDirBytes] = "";
+
+void homeDirFromProgramPath(const char* programPath, char* out) {
+    size_t end = std::strlen(programPath);
+    while (end > 0 && programPath[end] != '\\') --end;
+    if (end > kHomeDirBytes - 1) end = kHomeDirBytes - 1;
+    std::memcpy(out, programPath, end);
+    out[end] = '\0';
+}
+
+bool setHomeDirFromHost(const std::string& hostFolder, std::string* error) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::canonical(hostFolder, ec);
+    if (ec) {
+        *error = "the home folder " + hostFolder + " cannot be found: " + ec.message();
+        return false;
+    }
+    std::string dos;
+    if (!dosFromHostPath(folder.string(), &dos)) {
+        *error = "the home folder " + folder.string() +
+                 " lies outside every drive; map a drive over it in FOLDRIX_DRIVES or set FOLDRIX_HOME";
+        return false;
+    }
+    while (dos.size() > 2 && dos.back() == '\\') dos.pop_back();
+    if (dos.size() > kHomeDirBytes - 1) {
+        *error = "the home folder's DOS path " + dos + " is longer than 79 characters";
+        return false;
+    }
+    // The path of the program inside that folder, cut back as DOS start-up does.
+    homeDirFromProgramPath((dos + "\\FOLDRIX.EXE").c_str(), homeDir);
+    return true;
+}
+
+std::string programHostFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    path[length] = '\0';
+    return std::filesystem::path(path).parent_path().string();
+}
+
+HomeDirVisit::HomeDirVisit() : callerPath_(dosCurrentPath()) {
+    const int homeDrive = std::toupper(static_cast<unsigned char>(homeDir[0])) - 'A';
+    if (homeDrive != dosGetDrive()) {
+        std::string dir;
+        if (dosGetCurDir(homeDrive + 1, &dir) == DOS_OK)
+            homeDrivePath_ = std::string(1, static_cast<char>('A' + homeDrive)) + ":\\" + dir;
+    }
+    dosMakeCurrent(homeDir);
+}
+
+HomeDirVisit::~HomeDirVisit() {
+    if (stayHome_) return;
+    if (!homeDrivePath_.empty()) dosMakeCurrent(homeDrivePath_.c_str());
+    dosMakeCurrent(callerPath_.c_str());
+}

@@ -1,0 +1,42 @@
+// The program's home directory: where DFT.DBF, the help files, the manual and
+// the listing files live, and the way every access to them goes there and back.
+#pragma once
+
+#include <string>
+
+constexpr int kHomeDirBytes = 80;  // 79 characters and the terminating zero
+
+// Drive and directory of the program, without a trailing backslash ("C:\FOLDRIX",
+// or "C:" for a root). Set once at start-up.
+extern char homeDir[kHomeDirBytes];
+
+// The directory part of a DOS program path: everything before the last
+// backslash that is not the first character; "" when there is none. Never
+// writes more than kHomeDirBytes bytes into out.
+void homeDirFromProgramPath(const char* programPath, char* out);
+
+// Sets homeDir from a host folder (FOLDRIX_HOME, or the folder holding the
+// binary). False with a message when no drive covers the folder or its DOS
+// path does not fit.
+bool setHomeDirFromHost(const std::string& hostFolder, std::string* error);
+
+// The host folder of the running binary.
+std::string programHostFolder();
+
+// Makes the home directory current for the lifetime of the object and then
+// puts the caller's current drive and directory back (and the home drive's own
+// current directory, when the caller was on another drive).
+class HomeDirVisit {
+public:
+    HomeDirVisit();
+    ~HomeDirVisit();
+    HomeDirVisit(const HomeDirVisit&) = delete;
+    HomeDirVisit& operator=(const HomeDirVisit&) = delete;
+    // Leave the home directory current when the visit ends.
+    void stayHome() { stayHome_ = true; }
+
+private:
+    std::string callerPath_;    // "C:\DL", the caller's drive and directory
+    std::string homeDrivePath_; // the home drive's directory, when another drive was current
+    bool stayHome_ = false;
+};

@@ -1,0 +1,43 @@
+// foldrix: the drives, the home directory and the screen are set up here;
+// everything after that is start-up proper.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/terminal.h"
+#include "shell/detached_console.h"
+#include "shell/home.h"
+#include "shell/program_end.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int kSetupErrorExitCode = 2;
+
+int setupError(const std::string& message) {
+    std::fprintf(stderr, "foldrix: %s\n", message.c_str());
+    return kSetupErrorExitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!dosInitDrives(std::getenv("FOLDRIX_DRIVES"), &error)) return setupError(error);
+    const char* home = std::getenv("FOLDRIX_HOME");
+    if (!setHomeDirFromHost(home && *home ? home : programHostFolder(), &error)) return setupError(error);
+
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        if (!terminalStart(&error)) return setupError(error);
+        setTerminalRestorer(terminalShutdown);
+    } else {
+        // Without a terminal the settings are still checked, so a corrupt
+        // DFT.DBF is reported; the first wait for a key ends the program.
+        startDetachedConsole();
+    }
+    const int exitCode = runFoldrix(argc, argv);
+    endProgram(exitCode);
+}

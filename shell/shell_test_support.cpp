@@ -1,0 +1,30 @@
+#include "shell/shell_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "shell/home.h"
+
+ShellWorld::ShellWorld() {
+    root.write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK");
+    root.mkdir("WORK");
+    std::string error;
+    EXPECT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
+    EXPECT_TRUE(setHomeDirFromHost(root.path() + "/FOLDRIX", &error)) << error;
+    dosMakeCurrent("C:\\WORK");
+}
+
+Grid gridSnapshot() { return Grid(screenGrid(), screenGrid() + kScreenCells); }
+
+bool sameGrid(const Grid& a, const Grid& b) { return firstDifference(a, b).empty(); }
+
+std::string firstDifference(const Grid& a, const Grid& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i].ch != b[i].ch || a[i].attr != b[i].attr) {
+            return "cell (" + std::to_string(i % kScreenCols + 1) + "," + std::to_string(i / kScreenCols + 1) +
+                   "): " + std::to_string(a[i].ch) + "/" + std::to_string(a[i].attr) + " vs " +
+                   std::to_string(b[i].ch) + "/" + std::to_string(b[i].attr);
+        }
+    }
+    return "";
+}

@@ -1,0 +1,55 @@
+#include "shell/startup.h"
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "shell/config.h"
+#include "shell/critical_error.h"
+#include "shell/detached_console.h"
+#include "shell/home.h"
+#include "shell/main_menu.h"
+#include "shell/operations.h"
+#include "shell/program_end.h"
+
+namespace {
+
+[[noreturn]] void corruptConfigExit() {
+    setBlinking();
+    normalVideo();
+    clearScreen();
+    showCursor();
+    endProgram(1, corruptConfigText().c_str());
+}
+
+bool wantsNewFilesManager(int argc, char** argv) {
+    return argc > 1 && (argv[1][0] == 'a' || argv[1][0] == 'A');
+}
+
+}  // namespace
+
+std::string corruptConfigText() {
+    return std::string("Configuration file \"DFT.DBF\" is corrupt\n") + "Delete the file " + homeDir +
+           "\\DFT.DBF\n" + "and restart FOLDRIX\n";
+}
+
+int runFoldrix(int argc, char** argv) {
+    dosSetCriticalErrorHandler(criticalErrorHandler);
+    dosSetAbortHandler(abortProgram);
+    mouseInit();
+    mouseDisable();
+    setBrightBackgrounds();
+    if (checkConfigFile() != 0) runFirstTimeSetup();
+    if (validateAdvancedField() != 0) corruptConfigExit();
+    if (validateSwapField() != 0) corruptConfigExit();
+    // Everything from here on talks to the user.
+    if (consoleIsDetached()) endProgram(kNoTerminalExitCode, nullptr, kNoTerminalMessage);
+    if (wantsNewFilesManager(argc, argv)) {
+        fillScreen(' ', 15, 0);
+        runNewFilesManager();
+    }
+    runMainMenu();
+    normalVideo();
+    setBlinking();
+    showCursor();
+    clearScreen();
+    return 0;
+}

@@ -1,0 +1,198 @@
+// foldrix in a real terminal: start, the main screen, a wrong key, About,
+// Exit, and the endings that must leave the terminal as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/test_support.h"
+#include "tests/tmux_session.h"
+
+namespace {
+
+const std::string kFirstRunLine = "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK";
+const std::string kKeyLine =
+    "              (F)-file      (Z)-zip      (U)-unzip      (M)-move                ";
+
+TmuxSession::Options optionsFor(const TempDir& root) {
+    TmuxSession::Options options;
+    options.environment = {{"FOLDRIX_DRIVES", "C=" + root.path()},
+                           {"FOLDRIX_HOME", root.path() + "/FOLDRIX"}};
+    return options;
+}
+
+// Characters of `length` cells from (column, row), as UTF-8.
+std::string textAt(TmuxSession& s, int column, int row, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += s.cell(column + i, row).glyph;
+    return text;
+}
+
+void expectColours(TmuxSession& s, int column, int row, int foreground, int background) {
+    const TmuxSession::Cell c = s.cell(column, row);
+    EXPECT_EQ(c.dosForeground(), foreground) << "(" << column << "," << row << ")\n" << s.screenDump();
+    EXPECT_EQ(c.dosBackground(), background) << "(" << column << "," << row << ")";
+}
+
+// foldrix started by a shell that reports its exit code and stays, so the
+// terminal can be looked at as the user's shell finds it.
+std::vector<std::string> underShell() {
+    return {"/bin/sh", "-c", "\"$0\"; echo \"EXITED $?\"; exec sleep 600", buildDir() + "/foldrix"};
+}
+
+void expectEndedWith(TmuxSession& s, int exitCode) {
+    ASSERT_TRUE(s.waitForText("EXITED " + std::to_string(exitCode))) << s.screenDump();
+    EXPECT_FALSE(s.alternateScreen());
+    EXPECT_TRUE(s.cursorVisible());
+}
+
+TEST(ShellEndToEnd, MainScreenWrongKeyAboutAndExit) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    TmuxSession s(underShell(), optionsFor(root));
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+
+    EXPECT_EQ(s.cell(1, 1).glyph, "\u2554");
+    EXPECT_EQ(s.cell(80, 24).glyph, "\u255D");
+    expectColours(s, 1, 1, 14, 1);
+    EXPECT_EQ(textAt(s, 29, 2, 22), "FOLDRIX 1.0 MAIN MENU ");
+    EXPECT_EQ(s.rowText(25), kKeyLine);
+    expectColours(s, 16, 25, 0, 14);
+    EXPECT_EQ(textAt(s, 7, 3, 4), "File");
+    expectColours(s, 7, 3, 14, 4);  // the hot-key letter
+    expectColours(s, 8, 3, 0, 4);
+    EXPECT_FALSE(s.cursorVisible());
+
+    s.sendKeys({"x"});
+    ASSERT_TRUE(s.waitForText("Invalid key.")) << s.screenDump();
+    EXPECT_EQ(textAt(s, 32, 11, 13), " Invalid key.");
+    expectColours(s, 33, 11, 14, 4);
+    EXPECT_EQ(textAt(s, 34, 18, 13), "Press any key");
+    expectColours(s, 34, 18, 1, 4);
+    s.sendKeys({"q"});
+    ASSERT_TRUE(s.waitForTextGone("Invalid key.")) << s.screenDump();
+
+    s.sendKeys({"f"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    expectColours(s, 5, 7, 15, 1);  // the bar on DOS
+    s.sendKeys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 for Linux")) << s.screenDump();
+    EXPECT_TRUE(s.waitForTextGone("Print man")) << "the list closes before About opens";
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForTextGone("FOLDRIX 1.0 for Linux")) << s.screenDump();
+    EXPECT_EQ(s.rowText(25), kKeyLine);
+
+    s.sendKeys({"f"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    s.sendKeys({"Up", "Enter"});
+    expectEndedWith(s, 0);
+    EXPECT_EQ(s.rowText(1).substr(0, 8), "EXITED 0") << "the screen was cleared";
+}
+
+TEST(ShellEndToEnd, CorruptSettingsLeaveThreeLinesOnTheNormalScreen) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", "on SWAP_DISK");
+    TmuxSession s(underShell(), optionsFor(root));
+    ASSERT_TRUE(s.started()) << s.error();
+    expectEndedWith(s, 1);
+    EXPECT_EQ(s.rowText(1).substr(0, 39), "Configuration file \"DFT.DBF\" is corrupt") << s.screenDump();
+    EXPECT_EQ(s.rowText(2).substr(0, 34), "Delete the file C:\\FOLDRIX\\DFT.DBF");
+    EXPECT_EQ(s.rowText(3).substr(0, 19), "and restart FOLDRIX");
+    EXPECT_EQ(s.rowText(4).substr(0, 8), "EXITED 1");
+}
+
+TEST(ShellEndToEnd, FirstRunWritesTheDefaultsAndReachesTheMainMenu) {
+    TempDir root;
+    root.mkdir("FOLDRIX");
+    TmuxSession s(underShell(), optionsFor(root));
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("not found running setup.")) << s.screenDump();
+    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+    EXPECT_EQ(root.read("FOLDRIX/DFT.DBF"), kFirstRunLine);
+    s.sendKeys({"F"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    s.sendKeys({"Up", "Enter"});
+    expectEndedWith(s, 0);
+    EXPECT_EQ(s.rowText(1).substr(0, 8), "EXITED 0") << "the screen was cleared";
+}
+
+// Drive C's folder goes away while the program runs (an unmounted medium);
+// File > Reset then touches it.
+TEST(ShellEndToEnd, ErrorWindowRetriesAndFailEndsTheProgram) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    const std::string away = root.path() + ".away";
+    TmuxSession s(underShell(), optionsFor(root));
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+    auto chooseReset = [&] {
+        s.sendKeys({"f"});
+        ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+        s.sendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
+    };
+
+    std::filesystem::rename(root.path(), away);
+    chooseReset();
+    ASSERT_TRUE(s.waitForText("Error: drive not ready")) << s.screenDump();
+    EXPECT_EQ(textAt(s, 30, 10, 23), "Error: drive not ready ");
+    EXPECT_EQ(textAt(s, 24, 11, 34), "Drive C (A)bort, (R)etry, (I)gnore");
+    EXPECT_EQ(textAt(s, 23, 8, 5), "ERROR");
+    expectColours(s, 30, 10, 14, 4);
+    s.sendKeys({"x"});
+    s.sendKeys({"Escape"});
+    std::filesystem::rename(away, root.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(textAt(s, 30, 10, 23), "Error: drive not ready ") << "other keys leave it waiting";
+    s.sendKeys({"r"});
+    ASSERT_TRUE(s.waitForTextGone("Error: drive not ready")) << s.screenDump();
+    EXPECT_EQ(textAt(s, 29, 2, 22), "FOLDRIX 1.0 MAIN MENU ");
+    EXPECT_EQ(s.rowText(25), kKeyLine);
+
+    std::filesystem::rename(root.path(), away);
+    chooseReset();
+    ASSERT_TRUE(s.waitForText("Error: drive not ready")) << s.screenDump();
+    s.sendKeys({"F"});
+    expectEndedWith(s, 0);
+    std::filesystem::rename(away, root.path());
+    EXPECT_EQ(s.rowText(1).substr(0, 8), "EXITED 0") << "the screen was cleared\n" << s.screenDump();
+}
+
+TEST(ShellEndToEnd, DosRunsAShellInTheScreenAndComesBackToARedrawnMainMenu) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    root.mkdir("WORK");
+    TmuxSession::Options options = optionsFor(root);
+    options.environment.push_back({"COMSPEC", "/bin/sh"});
+    options.environment.push_back({"PS1", "dos> "});
+    options.workDir = root.path() + "/WORK";
+    TmuxSession s(underShell(), options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+    s.sendKeys({"f"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("dos> ")) << s.screenDump();
+    EXPECT_TRUE(s.cursorVisible());
+    s.typeText("pwd; echo \"shell $((6 * 7))\"");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("shell 42")) << s.screenDump();
+    EXPECT_NE(s.screenDump().find(root.path() + "/WORK"), std::string::npos) << s.screenDump();
+    s.typeText("exit");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+    EXPECT_EQ(s.screenDump().find("shell 42"), std::string::npos) << s.screenDump();
+    EXPECT_EQ(textAt(s, 7, 3, 4), "File");
+    EXPECT_EQ(textAt(s, 71, 3, 4), "Move");
+    EXPECT_EQ(s.rowText(25), kKeyLine);
+    EXPECT_FALSE(s.cursorVisible());
+    s.sendKeys({"f"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    s.sendKeys({"Up", "Enter"});
+    expectEndedWith(s, 0);
+}
+
+}  // namespace
