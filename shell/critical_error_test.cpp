@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,23 +12,17 @@
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/testing/test_support.h"
+#include "shell/shell_test_support.h"
 
 namespace {
-
-std::vector<Cell> grid() { return std::vector<Cell>(screenGrid(), screenGrid() + kScreenCells); }
-
-bool sameGrid(const std::vector<Cell>& a, const std::vector<Cell>& b) {
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].ch != b[i].ch || a[i].attr != b[i].attr) return false;
-    return true;
-}
 
 class CriticalErrorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         c.mkdir("SUB");
         std::string error;
-        ASSERT_TRUE(dosInitDrives(("A=" + a.path() + ";C=" + c.path()).c_str(), &error)) << error;
+        missing = c.path() + "/UNMOUNTED";
+        ASSERT_TRUE(dosInitDrives(("A=" + a.path() + ";B=" + missing + ";C=" + c.path()).c_str(), &error)) << error;
         dosMakeCurrent("A:\\");
         fillScreen(176, 7, 1);
         putText(1, 12, 15, 2, "the operation's screen under the window");
@@ -35,6 +30,7 @@ protected:
     HeadlessConsole console;
     TempDir a;
     TempDir c;
+    std::string missing;  // drive B's folder, not there: a drive that is not ready
 };
 
 TEST_F(CriticalErrorTest, WindowShowsTheErrorAndTheDrive) {
@@ -55,7 +51,7 @@ TEST_F(CriticalErrorTest, WindowShowsTheErrorAndTheDrive) {
         {255, 25, "Error: unknown error ", "Drive Z (A)bort, (R)etry, (I)gnore"},
     };
     for (const Case& t : cases) {
-        const std::vector<Cell> before = grid();
+        const Grid before = gridSnapshot();
         console.then([&] {
             // ERROR window (18,8)-(65,18), texts centred between its sides.
             const int line1Column = 18 + 23 - static_cast<int>(t.line1.size()) / 2;
@@ -78,7 +74,7 @@ TEST_F(CriticalErrorTest, WindowShowsTheErrorAndTheDrive) {
         EXPECT_EQ(criticalErrorHandler(t.errorCode, t.drive), DOS_ACTION_RETRY);
         EXPECT_EQ(std::string(criticalErrorLine1), t.line1);
         EXPECT_EQ(std::string(criticalErrorLine2), t.line2);
-        EXPECT_TRUE(sameGrid(grid(), before)) << screenDump();
+        EXPECT_TRUE(sameGrid(gridSnapshot(), before)) << screenDump();
     }
 }
 
@@ -95,7 +91,7 @@ TEST_F(CriticalErrorTest, LettersAnswerAndEverythingElseIsIgnored) {
     };
     for (const Case& t : cases) {
         dosMakeCurrent("A:\\");
-        const std::vector<Cell> before = grid();
+        const Grid before = gridSnapshot();
         // Esc, Enter, other letters and extended keys (Del ends in 83 'S',
         // F7 in 65 'A', Home in 71 'G') leave the window waiting.
         console.key(27).key(13).key('x').key('G').extended(83).extended(65).extended(71);
@@ -105,7 +101,7 @@ TEST_F(CriticalErrorTest, LettersAnswerAndEverythingElseIsIgnored) {
             << t.key;
         EXPECT_EQ(dosGetDrive(), t.driveAfter) << t.key;
         EXPECT_EQ(console.keysLeft(), 0u);
-        EXPECT_TRUE(sameGrid(grid(), before)) << t.key;
+        EXPECT_TRUE(sameGrid(gridSnapshot(), before)) << t.key;
     }
 }
 
@@ -136,15 +132,32 @@ TEST_F(CriticalErrorTest, FailEndsTheProgramOnACleanScreenFromDriveC) {
     }
 }
 
+TEST_F(CriticalErrorTest, InstalledHandlerAnswersTheDosWorld) {
+    dosSetCriticalErrorHandler(criticalErrorHandler);
+    // Retry once the medium is back: the request succeeds.
+    console.key('r').then([&] { std::filesystem::create_directory(missing); }).key('R');
+    EXPECT_EQ(dosChDir("B:\\"), DOS_OK);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    std::filesystem::remove(missing);
+    // Ignore: the request fails and the program goes on.
+    console.key('i');
+    EXPECT_NE(dosChDir("B:\\"), DOS_OK);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    dosSetCriticalErrorHandler(nullptr);
+}
+
 TEST_F(CriticalErrorTest, AbortEndsTheProgramOnACleanScreen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::atexit(reportEndState);
+            dosSetCriticalErrorHandler(criticalErrorHandler);
+            dosSetAbortHandler(abortProgram);
             setBrightBackgrounds();
             hideCursor();
-            fillScreen('x', 14, 1);
-            abortProgram();
+            console.key('a');
+            dosChDir("B:\\");
+            std::fprintf(stderr, "returned\n");
         },
         ::testing::ExitedWithCode(0), "drive=A cursor=1 blink=1 cleared=1");
 }

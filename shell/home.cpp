@@ -29,14 +29,11 @@ bool setHomeDirFromHost(const std::string& hostFolder, std::string* error) {
     std::string dos;
     if (!dosFromHostPath(folder.string(), &dos)) {
         *error = "the home folder " + folder.string() +
-                 " lies outside every drive; map a drive over it in FOLDRIX_DRIVES or set FOLDRIX_HOME";
+                 " lies outside every drive, or its DOS path is longer than 79 characters;"
+                 " map a drive over it in FOLDRIX_DRIVES or set FOLDRIX_HOME";
         return false;
     }
     while (dos.size() > 2 && dos.back() == '\\') dos.pop_back();
-    if (dos.size() > kHomeDirBytes - 1) {
-        *error = "the home folder's DOS path " + dos + " is longer than 79 characters";
-        return false;
-    }
     // The path of the program inside that folder, cut back as DOS start-up does.
     homeDirFromProgramPath((dos + "\\FOLDRIX.EXE").c_str(), homeDir);
     return true;

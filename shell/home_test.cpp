@@ -1,0 +1,63 @@
+#include "shell/home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+TEST(HomeDir, CutAtTheLastBackslashAfterTheFirstCharacter) {
+    struct Case {
+        std::string programPath;
+        std::string home;
+    };
+    const Case cases[] = {
+        {"C:\\FOLDRIX\\FOLDRIX.EXE", "C:\\FOLDRIX"},
+        {"C:\\FOLDRIX.EXE", "C:"},
+        {"D:\\A\\B\\C\\FOLDRIX.EXE", "D:\\A\\B\\C"},
+        {"FOLDRIX.EXE", ""},
+        {"\\FOLDRIX.EXE", ""},
+        {"", ""},
+        {"C:\\" + std::string(200, 'D') + "\\FOLDRIX.EXE", "C:\\" + std::string(76, 'D')},
+    };
+    for (const Case& c : cases) {
+        char out[kHomeDirBytes + 10];
+        std::memset(out, 'Z', sizeof out);
+        homeDirFromProgramPath(c.programPath.c_str(), out);
+        EXPECT_EQ(std::string(out), c.home) << c.programPath;
+        EXPECT_EQ(std::string(out + kHomeDirBytes, 10), std::string(10, 'Z')) << c.programPath;
+    }
+}
+
+TEST(HomeDir, FromTheHostFolderThroughTheDriveMap) {
+    TempDir root;
+    TempDir outside;
+    root.mkdir("FOLDRIX");
+    root.mkdir("Long Folder Name");
+    std::string error;
+    ASSERT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
+
+    ASSERT_TRUE(setHomeDirFromHost(root.path() + "/FOLDRIX/", &error)) << error;
+    EXPECT_STREQ(homeDir, "C:\\FOLDRIX");
+    ASSERT_TRUE(setHomeDirFromHost(root.path(), &error)) << error;
+    EXPECT_STREQ(homeDir, "C:");
+    ASSERT_TRUE(setHomeDirFromHost(root.path() + "/Long Folder Name", &error)) << error;
+    EXPECT_EQ(std::string(homeDir), "C:\\" + dosAliasFor("Long Folder Name"));
+
+    EXPECT_FALSE(setHomeDirFromHost(outside.path(), &error));
+    EXPECT_NE(error.find("outside every drive"), std::string::npos) << error;
+    // C:\ and nine folders of eight letters: 83 characters, more than DOS holds.
+    std::string deep;
+    for (int i = 0; i < 9; ++i) deep += "/FOLDER0" + std::to_string(i);
+    root.mkdir(deep.substr(1));
+    EXPECT_FALSE(setHomeDirFromHost(root.path() + deep, &error));
+    EXPECT_NE(error.find("longer than 79"), std::string::npos) << error;
+    EXPECT_FALSE(setHomeDirFromHost(root.path() + "/MISSING", &error));
+    EXPECT_NE(error.find("MISSING"), std::string::npos) << error;
+}
+
+}  // namespace
