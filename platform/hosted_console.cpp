@@ -399,12 +399,15 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 [[noreturn]] void execChild(int slave, const HostedChild& child, char** argv, char** envp, int errorPipe) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    if (child.stdinFd >= 0) dup2(child.stdinFd, 0);
-    if (child.stdoutFd >= 0) dup2(child.stdoutFd, 1);
+    // With our own standard descriptors closed, the terminal or a redirection
+    // may sit on 0-2: lift every one above them before placing them there.
+    const int report = fcntl(errorPipe, F_DUPFD_CLOEXEC, 3);
+    const int terminal = fcntl(slave, F_DUPFD, 3);
+    const int input = child.stdinFd >= 0 ? fcntl(child.stdinFd, F_DUPFD, 3) : terminal;
+    const int output = child.stdoutFd >= 0 ? fcntl(child.stdoutFd, F_DUPFD, 3) : terminal;
+    dup2(input, 0);
+    dup2(output, 1);
+    dup2(terminal, 2);
     // Ignored signals would stay ignored in the new program.
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     sigset_t none;
@@ -415,7 +418,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 #endif
     if (child.workDir.empty() || chdir(child.workDir.c_str()) == 0) execve(argv[0], argv, envp);
     const int error = errno;
-    (void)!write(errorPipe, &error, sizeof error);
+    (void)!write(report, &error, sizeof error);
     _exit(127);
 }
 

@@ -220,21 +220,29 @@ TEST(HostedConsole, CtrlCInterruptsTheChildNotUs) {
 }
 
 TEST(HostedConsole, RedirectedInputAndOutput) {
-    HeadlessConsole console;
-    TempDir dir;
-    dir.write("in.txt", "from the file\n");
-    const int in = open((dir.path() + "/in.txt").c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = open((dir.path() + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    fillScreen(' ', 7, 0);
-    moveCursor(1, 1);
-    HostedChild child{{"/bin/sh", "-c", "read line; echo \"got $line\"; echo 'on the screen' >&2"}, ""};
-    child.stdinFd = in;
-    child.stdoutFd = out;
-    ASSERT_EQ(runHosted(child), 0);
-    close(in);
-    close(out);
-    EXPECT_EQ(dir.read("out.txt"), "got from the file\n");
-    EXPECT_EQ(trimmed(screenRow(1)), "on the screen");
+    // Also with our own standard input closed, as a program started without
+    // one has it: the terminal and the files then get the low descriptors.
+    for (bool closedStdin : {false, true}) {
+        HeadlessConsole console;
+        TempDir dir;
+        dir.write("in.txt", "from the file\n");
+        const int savedStdin = dup(0);
+        if (closedStdin) close(0);
+        const int in = open((dir.path() + "/in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = open((dir.path() + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fillScreen(' ', 7, 0);
+        moveCursor(1, 1);
+        HostedChild child{{"/bin/sh", "-c", "read line; echo \"got $line\"; echo 'on the screen' >&2"}, ""};
+        child.stdinFd = in;
+        child.stdoutFd = out;
+        EXPECT_EQ(runHosted(child), 0) << closedStdin;
+        close(in);
+        close(out);
+        dup2(savedStdin, 0);
+        close(savedStdin);
+        EXPECT_EQ(dir.read("out.txt"), "got from the file\n") << closedStdin;
+        EXPECT_EQ(trimmed(screenRow(1)), "on the screen") << closedStdin;
+    }
 }
 
 TEST(HostedConsole, FloodingChildEndsWithItsLastLinesOnScreen) {
