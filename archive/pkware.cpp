@@ -125,12 +125,12 @@ bool translateZip(const Split& split, std::vector<std::string>* argv, std::strin
     if (!hostPathOf(withZipExtension(split.names[0]), &zip, error)) return false;
     *argv = {"zip", "-j", "-nw", zip};
     for (size_t i = 1; i < split.names.size(); ++i) {
-        const std::string& spec = split.names[i];
-        if (hasWildcard(spec)) {
-            for (const std::string& file : expandPattern(spec)) argv->push_back(file);
+        const std::string& name = split.names[i];
+        if (hasWildcard(name)) {
+            for (const std::string& file : expandPattern(name)) argv->push_back(file);
         } else {
             std::string file;
-            if (!hostPathOf(spec, &file, error)) return false;
+            if (!hostPathOf(name, &file, error)) return false;
             argv->push_back(file);
         }
     }

@@ -664,12 +664,12 @@ int dosFindNext(DosFindData* found) {
 
 // ---- set-up -------------------------------------------------------------------------
 
-bool dosInitDrives(const char* spec, std::string* error) {
+bool dosInitDrives(const char* driveMap, std::string* error) {
     std::string roots[kMaxDrives];
-    if (!spec) {
+    if (!driveMap) {
         roots[2] = homeFolder();
         roots[3] = "/";
-    } else if (!parseDriveMap(spec, roots, error)) {
+    } else if (!parseDriveMap(driveMap, roots, error)) {
         return false;
     }
     g_world = World();

@@ -34,10 +34,10 @@ enum DosError : int {
 
 // ---- set-up ---------------------------------------------------------------
 // Builds the drive map from a FOLDRIX_DRIVES text ("C=/home/ann;D=/"), or the
-// default (C= $HOME, D= /) when spec is null. Then makes the current drive and
+// default (C= $HOME, D= /) when driveMap is null. Then makes the current drive and
 // directory the DOS form of the host working directory when a drive covers
-// it, else C:\. On a malformed spec returns false with a message in *error.
-bool dosInitDrives(const char* spec, std::string* error);
+// it, else C:\. On a malformed driveMap returns false with a message in *error.
+bool dosInitDrives(const char* driveMap, std::string* error);
 
 // ---- drives and directories -----------------------------------------------
 int dosGetDrive();                 // current drive, 0 = A

@@ -107,9 +107,9 @@ protected:
     }
     std::string c(const std::string& relative = "") const { return tmp.path() + "/c" + relative; }
     void mapCD() { mapDrives("C=" + c() + ";D=" + tmp.path() + "/d"); }
-    void mapDrives(const std::string& spec) {
+    void mapDrives(const std::string& driveMap) {
         std::string error;
-        ASSERT_TRUE(dosInitDrives(spec.c_str(), &error)) << error;
+        ASSERT_TRUE(dosInitDrives(driveMap.c_str(), &error)) << error;
     }
 
     TempDir tmp;
@@ -123,7 +123,7 @@ private:
 
 TEST_F(DosWorld, MalformedDriveMapsAreRefusedWithAClearMessage) {
     const struct {
-        const char* spec;
+        const char* driveMap;
         const char* says;
     } cases[] = {
         {"", "no drives given"},
@@ -138,15 +138,15 @@ TEST_F(DosWorld, MalformedDriveMapsAreRefusedWithAClearMessage) {
     };
     for (const auto& t : cases) {
         std::string error;
-        EXPECT_FALSE(dosInitDrives(t.spec, &error)) << t.spec;
-        EXPECT_NE(error.find("FOLDRIX_DRIVES: "), std::string::npos) << t.spec << ": " << error;
-        EXPECT_NE(error.find(t.says), std::string::npos) << t.spec << ": " << error;
+        EXPECT_FALSE(dosInitDrives(t.driveMap, &error)) << t.driveMap;
+        EXPECT_NE(error.find("FOLDRIX_DRIVES: "), std::string::npos) << t.driveMap << ": " << error;
+        EXPECT_NE(error.find(t.says), std::string::npos) << t.driveMap << ": " << error;
     }
 }
 
 TEST_F(DosWorld, DriveMapSetsLettersRootsAndTheLogicalDriveCount) {
     const struct {
-        const char* spec;
+        const char* driveMap;
         int logical;
         const char* mapped;  // letters with a folder
         const char* roots;   // their roots, ';' separated
@@ -157,20 +157,20 @@ TEST_F(DosWorld, DriveMapSetsLettersRootsAndTheLogicalDriveCount) {
         {"Z=/srv", 26, "Z", "/srv"},
     };
     for (const auto& t : cases) {
-        mapDrives(t.spec);
-        EXPECT_EQ(dosLogicalDrives(), t.logical) << t.spec;
+        mapDrives(t.driveMap);
+        EXPECT_EQ(dosLogicalDrives(), t.logical) << t.driveMap;
         std::string mapped, roots;
         for (int d = 0; d < 26; ++d) {
             if (!dosDriveExists(d)) continue;
             mapped += static_cast<char>('A' + d);
             roots += (roots.empty() ? "" : ";") + dosDriveHostRoot(d);
         }
-        EXPECT_EQ(mapped, t.mapped) << t.spec;
-        EXPECT_EQ(roots, t.roots) << t.spec;
+        EXPECT_EQ(mapped, t.mapped) << t.driveMap;
+        EXPECT_EQ(roots, t.roots) << t.driveMap;
         // Selecting a letter without a folder keeps the current drive.
         const int before = dosGetDrive();
         EXPECT_EQ(dosSetDrive(4), t.logical);
-        EXPECT_EQ(dosGetDrive(), dosDriveExists(4) ? 4 : before) << t.spec;
+        EXPECT_EQ(dosGetDrive(), dosDriveExists(4) ? 4 : before) << t.driveMap;
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(DosWorld, StartsInTheDosFormOfTheHostWorkingFolder) {
     const std::string t = tmp.path();
     const std::string alias = dosAliasFor("Long Folder Name");
     const struct {
-        std::string cwd, spec, expected;
+        std::string cwd, driveMap, expected;
     } cases[] = {
         {t + "/c/sub", "C=" + t + "/c", "C:\\SUB"},
         {t + "/c/sub/Long Folder Name", "C=" + t + "/c", "C:\\SUB\\" + alias},
@@ -208,8 +208,8 @@ TEST_F(DosWorld, StartsInTheDosFormOfTheHostWorkingFolder) {
     };
     for (const auto& k : cases) {
         enterHostFolder(k.cwd);
-        mapDrives(k.spec);
-        EXPECT_EQ(dosCurrentPath(), k.expected) << k.cwd << " with " << k.spec;
+        mapDrives(k.driveMap);
+        EXPECT_EQ(dosCurrentPath(), k.expected) << k.cwd << " with " << k.driveMap;
     }
 }
 

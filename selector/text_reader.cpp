@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "selector/selector.h"
+#include "shell/main_menu.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -12,9 +13,6 @@ namespace {
 constexpr size_t kLineChars = 78;  // the rest of a longer line comes on the next row
 constexpr int kFirstTextRow = 3;
 constexpr int kLastTextRow = 23;  // 21 lines a page
-
-constexpr char kMainKeyLine[] =
-    "              (F)-file      (Z)-zip      (U)-unzip      (M)-move                ";
 
 // Lines of a file read in DOS text mode: a carriage return before a line feed
 // is dropped, and a line longer than the screen row is cut into rows.
@@ -136,7 +134,7 @@ int readTextFile() {
         dosMakeCurrent(saved.c_str());
         flushKeyboard();
     }
-    putText(1, 25, 0, 14, kMainKeyLine);
+    drawMainKeyLine();
     return 0;
 }
 

@@ -65,7 +65,9 @@ TEST_F(MenusTest, EachListShowsItsItemsBelowItsButtonAndEscClosesIt) {
                 // The bar starts on the first item, across the whole inside.
                 const uint8_t expected = i == 0 ? attrOf(15, 1) : attrOf(0, 3);
                 EXPECT_EQ(attrAt(m.column + 1, row), expected) << m.name << " item " << i + 1;
-                if (i == 0) EXPECT_EQ(attrAt(right - 1, row), expected) << m.name;
+                if (i == 0) {
+                    EXPECT_EQ(attrAt(right - 1, row), expected) << m.name;
+                }
             }
             EXPECT_EQ(attrAt(m.column - 2, 7), 0) << m.name << " shadow";
             EXPECT_EQ(attrAt(right - 2, bottom + 1), 0) << m.name << " shadow";
