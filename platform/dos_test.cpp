@@ -17,7 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <regex>
+#include <regex.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,6 +120,18 @@ private:
 };
 
 // ---- the drive map --------------------------------------------------------------
+
+
+namespace {
+// POSIX extended regular expression over the whole text.
+bool matchesWhole(const std::string& text, const std::string& pattern) {
+    regex_t re;
+    if (regcomp(&re, ("^(" + pattern + ")$").c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+    const bool match = regexec(&re, text.c_str(), 0, nullptr, 0) == 0;
+    regfree(&re);
+    return match;
+}
+}  // namespace
 
 TEST_F(DosWorld, MalformedDriveMapsAreRefusedWithAClearMessage) {
     const struct {
@@ -236,7 +248,7 @@ TEST(DosNames, HostNamesShowAsThemselvesUpperCasedOrAsAnAlias) {
     };
     for (const auto& t : cases) {
         const std::string alias = dosAliasFor(t.host);
-        EXPECT_TRUE(std::regex_match(alias, std::regex(t.shows))) << t.host << " -> " << alias;
+        EXPECT_TRUE(matchesWhole(alias, t.shows)) << t.host << " -> " << alias;
         EXPECT_TRUE(isDosName(alias)) << t.host << " -> " << alias;
         EXPECT_EQ(dosAliasFor(t.host), alias) << t.host;
     }
