@@ -241,6 +241,10 @@ TEST_F(Leafout, PrintedStreamFollowsThePageLayout) {
          a79 + "\n" + b80 + "\n" + c158 + "\nend\n",
          {"notes.txt"},
          page({a79, std::string(79, 'b'), "b", std::string(79, 'c'), std::string(79, 'c'), "end"}, 0)},
+        {"DOS line ends after full and long lines",
+         a79 + "\r\n" + b80 + "\r\nend\r\n",
+         {"notes.txt"},
+         page({a79, std::string(79, 'b'), "b", "end"}, 0)},
         {"CR before LF dropped, a lone CR kept", "one\r\ntwo\rthree\r\n", {"notes.txt"}, page({"one", "two\rthree"}, 0)},
         {"percent signs and NUL bytes as they are",
          std::string("100% %d %s %n %%\nx\0y\n", 21),
@@ -448,15 +452,22 @@ TEST_F(Leafout, TerminalAnswersIgnoreRetryAndAbort) {
         EXPECT_NE(run.output().find("Ignore? i\r\n"), std::string::npos) << run.output();
         EXPECT_NE(run.output().find("Leafout manual printing utility"), std::string::npos) << run.output();
     }
-    std::remove((later + "/prn").c_str());
-    rmdir(later.c_str());
-    {
+    // A, Ctrl-C and Ctrl-D abort, each echoed as the terminal shows it.
+    const struct {
+        std::string key;
+        std::string echo;
+    } aborts[] = {{"a", "a"}, {"\x03", "^C"}, {"\x04", "^D"}};
+    for (const auto& abort : aborts) {
+        SCOPED_TRACE(abort.echo);
+        std::remove((later + "/prn").c_str());
+        rmdir(later.c_str());
         PtyRun run({"notes.txt"}, dir.path(), env);
         ASSERT_TRUE(run.waitFor(question)) << run.output();
         dir.mkdir("later");  // too late: the user aborts
-        run.type("a");
+        run.type(abort.key);
         EXPECT_EQ(run.finish(), 0);
         EXPECT_FALSE(dir.exists("later/prn"));
+        EXPECT_NE(run.output().find("Ignore? " + abort.echo + "\r\n"), std::string::npos) << run.output();
         EXPECT_NE(run.output().find("printing aborted"), std::string::npos) << run.output();
         EXPECT_EQ(run.output().find("Leafout manual printing utility"), std::string::npos) << run.output();
     }

@@ -72,6 +72,12 @@ std::optional<Answer> answerFor(char key) {
     }
 }
 
+// A letter as typed, a control key as the terminal shows it (^C, ^D).
+std::string echoOf(char key) {
+    if (std::isalpha(static_cast<unsigned char>(key))) return std::string(1, key);
+    return std::string("^") + static_cast<char>(key + '@');
+}
+
 // Single keys from before the question is shown, so a quick answer is not
 // echoed by the terminal as well.
 Answer ask(int tty, const std::string& question) {
@@ -81,7 +87,7 @@ Answer ask(int tty, const std::string& question) {
         char key = 0;
         if (read(tty, &key, 1) != 1) return Answer::Abort;
         if (const std::optional<Answer> answer = answerFor(key)) {
-            writeAll(tty, (std::isalpha(static_cast<unsigned char>(key)) ? std::string(1, key) : "^C") + "\n");
+            writeAll(tty, echoOf(key) + "\n");
             return *answer;
         }
     }
