@@ -24,9 +24,7 @@ namespace {
 
 constexpr int kMaxDrives = 26;
 constexpr int kMinLogicalDrives = 5;
-// A current directory stays within "C:\" and 63 more characters, so that it,
-// a backslash and an 8.3 name always fit an 80-byte path buffer.
-constexpr size_t kMaxDirectoryPath = 66;
+constexpr size_t kMaxDirectoryPath = kDosMaxDirectoryPath;
 constexpr size_t kMaxFullPath = 79;
 constexpr int kFirstHandle = 5;
 constexpr int kWriteProtect = 0, kDriveNotReady = 2, kWriteFault = 10, kReadFault = 11;

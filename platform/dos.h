@@ -40,6 +40,10 @@ enum DosError : int {
 bool dosInitDrives(const char* driveMap, std::string* error);
 
 // ---- drives and directories -----------------------------------------------
+// A current directory is at most "C:\" and 63 more characters, so that it, a
+// backslash and an 8.3 name always fit an 80-byte path buffer.
+constexpr size_t kDosMaxDirectoryPath = 66;
+
 int dosGetDrive();                 // current drive, 0 = A
 int dosSetDrive(int drive);        // selects it when it exists; returns the number of logical drives
 int dosLogicalDrives();            // highest mapped letter + 1, at least 5

@@ -29,6 +29,10 @@ struct ConfigWords {
     char slot[kSlots][kConfigTextBytes] = {};
 };
 
+// The file is named with the home directory in front: should the change into
+// the home directory fail (the folder went away), nothing else stands in for it.
+std::string configPath() { return std::string(homeDir) + "\\" + kConfigName; }
+
 bool isSeparator(unsigned char c) { return std::isspace(c) != 0; }
 
 void readWords(int handle, ConfigWords* words) {
@@ -115,7 +119,7 @@ int readConfigField(int16_t field, char* out) {
     {
         HomeDirVisit visit;
         int handle = -1;
-        if (dosOpen(kConfigName, DOS_READ, &handle) == DOS_OK) {
+        if (dosOpen(configPath().c_str(), DOS_READ, &handle) == DOS_OK) {
             readWords(handle, &words);
             dosClose(handle);
         }
@@ -127,7 +131,7 @@ int readConfigField(int16_t field, char* out) {
 int checkConfigFile() {
     HomeDirVisit visit;
     int handle = -1;
-    const int result = dosOpen(kConfigName, DOS_READ, &handle);
+    const int result = dosOpen(configPath().c_str(), DOS_READ, &handle);
     if (result == DOS_OK) {
         dosClose(handle);
         return 0;
@@ -174,7 +178,7 @@ int writeConfigFile(const char* const texts[kConfigFieldCount]) {
     }
     HomeDirVisit visit;
     std::string target;
-    if (dosHostPath(kConfigName, &target) != DOS_OK) return 1;
+    if (dosHostPath(configPath().c_str(), &target) != DOS_OK) return 1;
     return replaceFileAtomically(target, line) ? 0 : 1;
 }
 

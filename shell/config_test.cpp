@@ -203,6 +203,19 @@ TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndCleansUp) {
     EXPECT_EQ(dosCurrentPath(), "C:\\OTHER");
 }
 
+TEST_F(ConfigTest, AHomeFolderThatIsGoneHasNoStandIn) {
+    // The home folder went away on the host: the change of directory to it
+    // fails, and the drive's root must not be taken for it.
+    writeConfig(kFirstRunLine);
+    root.write("DFT.DBF", "ON SWAP_ANY");
+    std::filesystem::rename(root.path() + "/FOLDRIX", root.path() + "/MOVED");
+    EXPECT_EQ(field(kSwapModeField), "");
+    const char* texts[kConfigFieldCount] = {"ON", "SWAP_XMS", "A", "B", "C", "D"};
+    EXPECT_NE(writeConfigFile(texts), 0);
+    EXPECT_EQ(root.read("DFT.DBF"), "ON SWAP_ANY");
+    EXPECT_EQ(dosCurrentPath(), "C:\\OTHER");
+}
+
 // Records the screen when the program pauses for a second or more.
 class PauseWatchingConsole : public HeadlessConsole {
 public:

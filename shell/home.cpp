@@ -34,6 +34,14 @@ bool setHomeDirFromHost(const std::string& hostFolder, std::string* error) {
         return false;
     }
     while (dos.size() > 2 && dos.back() == '\\') dos.pop_back();
+    // Settings and help files are reached by making the home current.
+    if (dos.size() > kDosMaxDirectoryPath) {
+        *error = "the home folder " + folder.string() + " is " + dos + " on its drive, deeper than the " +
+                 std::to_string(kDosMaxDirectoryPath) +
+                 " characters a DOS current directory may hold; map a drive nearer to it in"
+                 " FOLDRIX_DRIVES or set FOLDRIX_HOME";
+        return false;
+    }
     // The path of the program inside that folder, cut back as DOS start-up does.
     homeDirFromProgramPath((dos + "\\FOLDRIX.EXE").c_str(), homeDir);
     return true;

@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/testing/test_support.h"
+#include "shell/config.h"
 
 namespace {
 
@@ -58,6 +59,29 @@ TEST(HomeDir, FromTheHostFolderThroughTheDriveMap) {
     EXPECT_NE(error.find("longer than 79"), std::string::npos) << error;
     EXPECT_FALSE(setHomeDirFromHost(root.path() + "/MISSING", &error));
     EXPECT_NE(error.find("MISSING"), std::string::npos) << error;
+}
+
+TEST(HomeDir, OnlyAHomeThatCanBeMadeCurrentIsTaken) {
+    // DFT.DBF is reached by making the home directory current, and a current
+    // directory holds at most 66 characters. A deeper home would send every
+    // settings access to wherever the failed change of directory left off.
+    TempDir root;
+    const std::string base = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/";
+    root.write(base + "GGGGGGG.H/DFT.DBF", "ON SWAP_DISK");
+    root.mkdir(base + "GGGGGGG.HI");
+    root.write("DFT.DBF", "OFF SWAP_EMS");
+    std::string error;
+    ASSERT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
+
+    ASSERT_TRUE(setHomeDirFromHost(root.path() + "/" + base + "GGGGGGG.H", &error)) << error;
+    EXPECT_EQ(std::strlen(homeDir), 66u) << homeDir;
+    char field[kConfigTextBytes];
+    readConfigField(kSwapModeField, field);
+    EXPECT_STREQ(field, "SWAP_DISK");
+
+    EXPECT_FALSE(setHomeDirFromHost(root.path() + "/" + base + "GGGGGGG.HI", &error));
+    EXPECT_NE(error.find("GGGGGGG.HI"), std::string::npos) << error;
+    EXPECT_NE(error.find("66 characters"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -89,6 +89,55 @@ TEST_F(MenusTest, ExitIsTheLastFileItemAndReturnsTwo) {
     EXPECT_EQ(runFileMenu(), 2);
 }
 
+TEST_F(MenusTest, EachItemCallsItsOperationAndReturnsWhatItsMenuPromises) {
+    struct Case {
+        const char* name;
+        int (*run)();
+        int item;
+        const char* selectorTitle;  // the operation asks for a path first; Esc leaves it
+        int result;
+    };
+    const Case cases[] = {
+        {"File > Setup", runFileMenu, 2, nullptr, 0},
+        {"File > Run", runFileMenu, 4, nullptr, 1},
+        {"File > Help", runFileMenu, 5, nullptr, 1},
+        {"File > Read", runFileMenu, 6, "Read Text File", 0},
+        {"File > Clean", runFileMenu, 7, nullptr, 0},
+        {"File > Print man", runFileMenu, 9, nullptr, 0},
+        {"Zip > All Files", runZipMenu, 1, nullptr, 0},
+        {"Zip > Single", runZipMenu, 2, nullptr, 0},
+        {"Zip > Add File", runZipMenu, 3, nullptr, 0},
+        {"Zip > Browse", runZipMenu, 4, "Browsing files", 0},
+        {"Unzip > Unzip", runUnzipMenu, 1, nullptr, 0},
+        {"Unzip > Test", runUnzipMenu, 2, nullptr, 0},
+        {"Unzip > View", runUnzipMenu, 3, nullptr, 0},
+        {"Move > Copy", runMoveMenu, 1, nullptr, 0},
+        {"Move > Copy all", runMoveMenu, 2, nullptr, 0},
+        {"Move > Move", runMoveMenu, 3, nullptr, 0},
+        {"Move > Move all", runMoveMenu, 4, nullptr, 0},
+        {"Move > Delete", runMoveMenu, 5, nullptr, 0},
+        {"Move > Delete all", runMoveMenu, 6, nullptr, 0},
+        {"Move > Rename", runMoveMenu, 7, nullptr, 0},
+        {"Move > Make dir", runMoveMenu, 8, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        for (int i = 1; i < c.item; ++i) console.extended(80);
+        console.key(13);
+        bool titleSeen = false;
+        if (c.selectorTitle) {
+            console.then([&] { titleSeen = screenDump().find(c.selectorTitle) != std::string::npos; }).key(27);
+        }
+        EXPECT_EQ(c.run(), c.result) << c.name;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.name;
+        if (c.selectorTitle) {
+            EXPECT_TRUE(titleSeen) << c.name;
+        }
+        // The list is gone; the main menu draws its key line again itself.
+        EXPECT_NE(screenDump().find("whatever the main screen shows"), std::string::npos) << c.name;
+        EXPECT_EQ(dosCurrentPath(), "C:\\WORK") << c.name;
+    }
+}
+
 TEST_F(MenusTest, AboutShowsTheProductAndWaitsForAKey) {
     bool shown = false;
     console.extended(80).extended(80).key(13).then([&] {

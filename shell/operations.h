@@ -13,8 +13,8 @@ int runNewFilesManager();
 
 // Help and housekeeping
 int runHelp();
-int cleanWorkArea();
-int printManual();
+void cleanWorkArea();
+void printManual();
 
 // Zip files
 int zipAllFiles();

@@ -15,8 +15,8 @@ void runFirstTimeSetup() {
 void runSetupScreen() {}
 int runNewFilesManager() { return 0; }
 int runHelp() { return 0; }
-int cleanWorkArea() { return 0; }
-int printManual() { return 0; }
+void cleanWorkArea() {}
+void printManual() {}
 int zipAllFiles() { return 0; }
 int zipSingleFile() { return 0; }
 int addToZipFile() { return 0; }

@@ -47,9 +47,6 @@ int runFoldrix(int argc, char** argv) {
         runNewFilesManager();
     }
     runMainMenu();
-    normalVideo();
-    setBlinking();
-    showCursor();
-    clearScreen();
+    restoreNormalScreen();
     return 0;
 }
