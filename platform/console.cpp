@@ -47,17 +47,8 @@ ConsoleBackend& backend() {
     return *b;
 }
 
-uint8_t makeAttribute(int foreground, int background) {
-    return static_cast<uint8_t>((foreground + 16 * background) & 0xFF);
-}
-
 long cellIndex(int column, int row) {
     return static_cast<long>(row - 1) * kScreenCols + (column - 1);
-}
-
-void storeCell(long index, uint8_t ch, uint8_t attr) {
-    if (index < 0 || index >= kBufferCells) return;
-    state().grid[index] = Cell{ch, attr};
 }
 
 }  // namespace
@@ -66,13 +57,23 @@ Cell* screenGrid() { return state().grid; }
 
 Cell& screenCell(int column, int row) { return state().grid[cellIndex(column, row)]; }
 
+Cell* cellAt(int column, int row) {
+    const long index = cellIndex(column, row);
+    return index < 0 || index >= kBufferCells ? nullptr : state().grid + index;
+}
+
+uint8_t attributeOf(int foreground, int background) {
+    return static_cast<uint8_t>((foreground + 16 * background) & 0xFF);
+}
+
 int screenWidth() { return kScreenCols; }
 
 int putText(int column, int row, int foreground, int background, const char* text) {
-    const uint8_t attr = makeAttribute(foreground, background);
-    const long start = cellIndex(column, row);
+    const uint8_t attr = attributeOf(foreground, background);
     const int length = static_cast<int>(std::strlen(text));
-    for (int i = 0; i < length; ++i) storeCell(start + i, static_cast<uint8_t>(text[i]), attr);
+    for (int i = 0; i < length; ++i) {
+        if (Cell* cell = cellAt(column + i, row)) *cell = Cell{static_cast<uint8_t>(text[i]), attr};
+    }
     return length;
 }
 
@@ -91,16 +92,14 @@ int putTextFormatted(int column, int row, int foreground, int background, const 
 }
 
 void paintAttributes(int column, int row, int count, int foreground, int background) {
-    const uint8_t attr = makeAttribute(foreground, background);
-    const long start = cellIndex(column, row);
+    const uint8_t attr = attributeOf(foreground, background);
     for (int i = 0; i < count; ++i) {
-        const long index = start + i;
-        if (index >= 0 && index < kBufferCells) state().grid[index].attr = attr;
+        if (Cell* cell = cellAt(column + i, row)) cell->attr = attr;
     }
 }
 
 void fillScreen(int character, int foreground, int background) {
-    const uint8_t attr = makeAttribute(foreground, background);
+    const uint8_t attr = attributeOf(foreground, background);
     for (int i = 0; i < kScreenCells; ++i) state().grid[i] = Cell{static_cast<uint8_t>(character), attr};
 }
 

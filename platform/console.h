@@ -21,6 +21,11 @@ struct Cell {
 // Screen grid
 Cell* screenGrid();                       // kBufferCells cells
 Cell& screenCell(int column, int row);    // 1-based; must be on the grid
+// The cell at (column, row) counted through the linear buffer, so a column
+// outside 1..80 lands on a neighbouring row; null off the whole buffer.
+Cell* cellAt(int column, int row);
+// foreground + 16 * background, as every writer stores it.
+uint8_t attributeOf(int foreground, int background);
 int screenWidth();                        // always 80
 
 // Writers (no clipping: a long text wraps to the next row)

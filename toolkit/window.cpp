@@ -27,18 +27,6 @@ constexpr DividerChars kDividers[2][2][2] = {
     {{{194, 179, 193}, {209, 179, 207}}, {{210, 186, 208}, {203, 186, 202}}},
 };
 
-uint8_t attributeOf(int foreground, int background) {
-    return static_cast<uint8_t>((foreground + 16 * background) & 0xFF);
-}
-
-// The grid is one linear array, so a column outside 1..80 lands on the
-// neighbouring row; only cells outside the whole buffer are dropped.
-Cell* cellAt(int column, int row) {
-    const long index = static_cast<long>(row - 1) * screenWidth() + (column - 1);
-    if (index < 0 || index >= kBufferCells) return nullptr;
-    return screenGrid() + index;
-}
-
 void putCell(int column, int row, uint8_t ch, uint8_t attr) {
     if (Cell* cell = cellAt(column, row)) *cell = Cell{ch, attr};
 }
