@@ -107,13 +107,15 @@ void Tstring::drawFillOnce() {
     fillDrawn_ = 1;
 }
 
-void Tstring::show() {
+void Tstring::show() { showTextAt(column_); }
+
+void Tstring::showTextAt(int textColumn) {
     escapePressedFlag_ = 0;
     enterPressedFlag_ = 0;
     mouseHide();
     drawFillOnce();
     waitRetrace();
-    putText(column_, row_, foreground_, background_, text_);
+    putText(textColumn, row_, foreground_, background_, text_);
     cursor_ = static_cast<int16_t>(std::min(column_ + length(), column_ + maxLength_ - 1));
     shown_ = 1;
     mouseShow();
@@ -200,7 +202,7 @@ void Tstring::handleExtended(int scanCode) {
 void Tstring::handleBackspace() {
     firstKeyReplaces_ = 0;
     const int len = length();
-    if (cursor_ == column_ + len && len > 0) {
+    if (cursor_ >= column_ + len && len > 0) {
         text_[len - 1] = '\0';
         mouseHide();
         waitRetrace();
@@ -235,9 +237,9 @@ void Tstring::handleCharacter(int code) {
     if (upperCase_ && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     const int at = cursor_ - column_;
     if (at >= len) {
-        // Appended; on the last cell the cursor stays put.
+        // Appended; the cursor goes behind it, but on the last cell it stays.
         text_[len] = ch;
-        if (len + 1 < maxLength_) ++cursor_;
+        cursor_ = static_cast<int16_t>(column_ + std::min(len + 1, maxLength_ - 1));
     } else {
         std::memmove(text_ + at + 1, text_ + at, static_cast<std::size_t>(len - at + 1));
         text_[at] = ch;
@@ -262,17 +264,7 @@ void Tnumeral::redrawNumber() {
     putText(rightEdge_ - length() + 1, row_, foreground_, background_, text_);
 }
 
-void Tnumeral::show() {
-    escapePressedFlag_ = 0;
-    enterPressedFlag_ = 0;
-    mouseHide();
-    drawFillOnce();
-    waitRetrace();
-    redrawNumber();
-    cursor_ = static_cast<int16_t>(std::min(column_ + length(), column_ + maxLength_ - 1));
-    shown_ = 1;
-    mouseShow();
-}
+void Tnumeral::show() { showTextAt(rightEdge_ - length() + 1); }
 
 int Tnumeral::editNavigate() {
     clearAllFlags();

@@ -34,6 +34,8 @@ protected:
     void clearAllFlags();
     void setEndingFlag(int code);
     void drawFillOnce();
+    // Show with the text starting at textColumn (numbers end at the right edge).
+    void showTextAt(int textColumn);
     // One look at the keyboard: handles at most one key, never waits for one.
     void pollKey();
     void handleExtended(int scanCode);

@@ -72,6 +72,8 @@ TEST(TextField, EditingKeys) {
         {"End goes after the last character", 0, "ABCDEFG", {Home, End}, "ABCDEFG", 42, 0},
         {"a character inside is inserted", 0, "ABCDEFG", {' ', BS, Home, Right, Right, 'X'}, "ABXCDEFG", 38, 0},
         {"Backspace at the end", 0, "ABCDEFG", {BS}, "ABCDEF", 41, 0},
+        {"Backspace on a full field removes the character left of the last cell", 0, "",
+         typed("ABCDEFGHIJKLMN") + std::vector<int>{BS}, "ABCDEFGHIJKLN", 47, 0},
         {"Backspace inside removes left of the cursor", 0, "ABCDEFG", {Home, Right, Right, BS}, "ACDEFG", 36, 0},
         {"Del removes under the cursor", 0, "ABCDEFG", {Home, Right, Del}, "ACDEFG", 36, 0},
         {"after Del a letter no longer replaces", 0, "ABCDEFG", {Home, Del, 'Z'}, "ZBCDEFG", 36, 0},
@@ -118,6 +120,22 @@ TEST(TextField, ShowKeepsTheFillUntilAskedToRedrawIt) {
     field.show();
     EXPECT_EQ(screenText(10, 5, 10), "XY        ");
     EXPECT_EQ(field.cursorPosition(), 12);
+}
+
+TEST(TextField, TypingAfterTheTextWasShortenedKeepsTheCursorBehindIt) {
+    HeadlessConsole console;
+    fillScreen('.', 7, 0);
+    Tstring field;
+    field.define(kCol, kRow, kLen, 0);
+    field.setText("ABCDEFG");
+    field.show();  // cursor after G, at 42
+    field.setText("AB");
+    // Backspace takes the last character, typing goes on right behind the text.
+    script(console, {Del, BS, 'x', 'y', BS, key::Enter});
+    field.edit();
+    EXPECT_EQ(std::string(field.text()), "Ax");
+    EXPECT_EQ(field.cursorPosition(), kCol + 2);
+    EXPECT_EQ(screenText(kCol, kRow, 2), "Ax");
 }
 
 TEST(TextField, WhichKeysEndAnEdit) {
