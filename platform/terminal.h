@@ -7,7 +7,7 @@
 //   terminalSuspend(); puts("text on the normal screen"); exit(1);
 //
 // Once started, the terminal is put back as it was on every way out: normal
-// exit (atexit), SIGINT/SIGTERM/SIGHUP and a crash.
+// exit (atexit), SIGINT/SIGTERM/SIGHUP/SIGQUIT and a crash.
 #pragma once
 
 #include <cstdint>

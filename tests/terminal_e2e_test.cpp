@@ -137,6 +137,7 @@ TEST(TerminalE2E, SignalsAndCrashesRestoreTheTerminal) {
         {"SIGTERM", SIGTERM, "RESTORED 143"},
         {"SIGHUP", SIGHUP, "RESTORED 129"},
         {"SIGINT", SIGINT, "RESTORED 130"},
+        {"SIGQUIT", SIGQUIT, "RESTORED 131"},
         {"segmentation fault", 0, "RESTORED "},
     };
     for (const EndCase& c : cases) {
