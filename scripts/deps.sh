@@ -4,8 +4,13 @@
 set -e
 packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux"
 missing=""
+# Only "installed" counts: a removed package whose configuration files remain
+# is still known to dpkg but gives the build nothing.
+installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
 for p in $packages; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+    installed "$p" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = 0 ]; then
