@@ -66,6 +66,7 @@ private:
     // Drive page
     void openFrame(const char* title, const char* prompt);
     void drawDriveLetters();
+    void printDriveLetter(int drive, int foreground, int background);
     int chooseDrive();  // the drive number, or -1 on Esc
     void enterDrive(int drive);
     void showMessage(const char* const lines[4]);
@@ -81,6 +82,7 @@ private:
     Action showDirectory();
     void drawFileWindow();
     void drawDirWindow();
+    void drawDirHeading();
     Action runFileMode();
     Action runFilePage();
     Action runDirList();
@@ -94,6 +96,8 @@ private:
     // File pages
     void drawFileHeadings(const char* heading, const char* spaceFormat);
     void drawFilePage();
+    void drawPageNames(int first);
+    void highlightFirstNameOfPage();
     void drawFileName(int index, bool highlighted);
     void moveFileHighlight(int step);
     void turnPage(int step);
@@ -173,10 +177,12 @@ void Selector::openFrame(const char* title, const char* prompt) {
 }
 
 void Selector::drawDriveLetters() {
-    for (int drive = 0; drive < driveCount_; ++drive) {
-        const char letter[] = {static_cast<char>('A' + drive), ':', '\0'};
-        background_.printAt(4 + 4 * drive, 1, 12, 1, letter);
-    }
+    for (int drive = 0; drive < driveCount_; ++drive) printDriveLetter(drive, 12, 1);
+}
+
+void Selector::printDriveLetter(int drive, int foreground, int background) {
+    const char letter[] = {static_cast<char>('A' + drive), ':', '\0'};
+    background_.printAt(4 + 4 * drive, 1, foreground, background, letter);
 }
 
 int Selector::chooseDrive() {
@@ -193,8 +199,7 @@ int Selector::chooseDrive() {
 
 void Selector::enterDrive(int drive) {
     dosSetDrive(drive);
-    const char letter[] = {static_cast<char>('A' + drive), ':', '\0'};
-    background_.printAt(4 + 4 * drive, 1, 10, 0, letter);
+    printDriveLetter(drive, 10, 0);
     DosDiskFree space;
     freeSpace_ = dosGetDiskFree(drive + 1, &space) == DOS_OK ? space.availableBytes() : 0;
 }
@@ -337,6 +342,10 @@ void Selector::drawFileWindow() {
 
 void Selector::drawDirWindow() {
     dirWindow_.open();
+    drawDirHeading();
+}
+
+void Selector::drawDirHeading() {
     dirWindow_.drawDivider(0, 0, 2);
     dirWindow_.printAt(6, 1, 0, 4, "Dirs");
 }
@@ -355,8 +364,7 @@ Action Selector::runFileMode() {
             if (action != Action::SwitchFocus) return action;
             if (dirCount_ == 0) {
                 dirWindow_.printAt(2, 3, 14, 4, "NO SUBDIRS");
-                fileIndex_ = (fileIndex_ / kPageSize) * kPageSize;
-                drawFileName(fileIndex_, true);
+                highlightFirstNameOfPage();
                 continue;
             }
         }
@@ -365,10 +373,7 @@ Action Selector::runFileMode() {
         resetDirWindow();
         // With no files to go back to, the focus stays on the subdirectories.
         onFiles = fileCount_ > 0;
-        if (onFiles) {
-            fileIndex_ = (fileIndex_ / kPageSize) * kPageSize;
-            drawFileName(fileIndex_, true);
-        }
+        if (onFiles) highlightFirstNameOfPage();
     }
 }
 
@@ -445,8 +450,7 @@ void Selector::moveDirHighlight(int step) {
 // Back from the subdirectories to the files: the first group again, without the "+".
 void Selector::resetDirWindow() {
     dirWindow_.clearInside();
-    dirWindow_.drawDivider(0, 0, 2);
-    dirWindow_.printAt(6, 1, 0, 4, "Dirs");
+    drawDirHeading();
     drawDirEntries(0);
     dirIndex_ = 0;
 }
@@ -474,10 +478,17 @@ void Selector::drawFreeSpace(const char* format) {
 
 // The page that holds the highlight, with the highlight on its first name.
 void Selector::drawFilePage() {
-    const int first = fileIndex_ / kPageSize * kPageSize;
+    drawPageNames(fileIndex_ / kPageSize * kPageSize);
+    highlightFirstNameOfPage();
+}
+
+void Selector::drawPageNames(int first) {
     for (int index = first; index < first + kPageSize && index < fileCount_; ++index)
         drawFileName(index, false);
-    fileIndex_ = first;
+}
+
+void Selector::highlightFirstNameOfPage() {
+    fileIndex_ = fileIndex_ / kPageSize * kPageSize;
     drawFileName(fileIndex_, true);
 }
 
@@ -511,9 +522,7 @@ void Selector::turnPage(int step) {
     fileWindow_.printAt(18, 1, 0, 4, cwd_.c_str());
     drawPageNumber();
     drawFreeSpace("Availiable disk space: %" PRIu64);
-    const int first = (fileIndex_ + step) / kPageSize * kPageSize;
-    for (int index = first; index < first + kPageSize && index < fileCount_; ++index)
-        drawFileName(index, false);
+    drawPageNames((fileIndex_ + step) / kPageSize * kPageSize);
 }
 
 std::string Selector::fileResult() const {

@@ -195,14 +195,19 @@ TEST_F(SelectPathTest, NamesAppearInDirectoryOrderWithTheParentFirst) {
         c.mkdir(std::string("mix/") + name);
     for (const char* name : {"q.txt", "b.txt", "k.txt", "a.txt", "x.txt", ".dot.txt"})
         c.write(std::string("mix/") + name, "x");
+    // A read-only file is listed; a link to a folder is a folder.
+    fs::permissions(c.write("mix/ro.txt", "x"), fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory_symlink(c.path() + "/mix/alpha", c.path() + "/mix/viaLink");
     dosMakeCurrent("C:\\MIX");
 
     std::vector<std::string> dirs = dosNames("C:\\MIX\\*.*", dosattr::Directory, true);
     dirs.erase(std::remove(dirs.begin(), dirs.end(), "."), dirs.end());
     const std::vector<std::string> files = dosNames("C:\\MIX\\*.*", dosattr::Archive, false);
-    ASSERT_EQ(dirs.size(), 7u);
+    ASSERT_EQ(dirs.size(), 8u);
     ASSERT_NE(std::find(dirs.begin(), dirs.end(), "CONF.D"), dirs.end()) << "a directory with an extension";
-    ASSERT_EQ(files.size(), 5u);
+    ASSERT_NE(std::find(dirs.begin(), dirs.end(), "VIALINK"), dirs.end());
+    ASSERT_EQ(files.size(), 6u);
+    ASSERT_NE(std::find(files.begin(), files.end(), "RO.TXT"), files.end());
     ASSERT_EQ(dirs[0], "..");
     ASSERT_FALSE(std::is_sorted(dirs.begin() + 1, dirs.end()) && std::is_sorted(files.begin(), files.end()))
         << "the folder's own order must differ from the sorted one for this test to show anything";

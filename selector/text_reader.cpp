@@ -84,7 +84,7 @@ void drawReaderPage(Twindow& window, const char* path, int page) {
     window.printAt(2, 1, 14, 1, "Reading");
     window.printAt(10, 1, 14, 1, path);
     window.printAt(68, 1, 14, 1, "Page");
-    char number[8];
+    char number[12];
     std::snprintf(number, sizeof number, "%d", page);
     window.printAt(75, 1, 14, 1, number);
 }

@@ -1,5 +1,6 @@
 // The file selector in a real terminal: Zip > Browse walks two folders of a
-// real drive and Esc brings the main menu back as it was.
+// real drive and File > Read pages through a real text file; both bring the
+// main menu back as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,20 @@ void expectColours(TmuxSession& s, int column, int row, int foreground, int back
     EXPECT_EQ(c.dosBackground(), background) << "(" << column << "," << row << ")";
 }
 
+// Drive C: is `root`; the program's home is its FOLDRIX folder.
+TmuxSession::Options driveC(const TempDir& root) {
+    TmuxSession::Options options;
+    options.environment = {{"FOLDRIX_DRIVES", "C=" + root.path()}, {"FOLDRIX_HOME", root.path() + "/FOLDRIX"}};
+    return options;
+}
+
+void expectScreen(TmuxSession& s, const std::vector<std::string>& expected) {
+    s.waitUntil([&] { return s.screenLines() == expected; });
+    const std::vector<std::string> now = s.screenLines();
+    ASSERT_EQ(now.size(), expected.size());
+    for (size_t row = 0; row < now.size(); ++row) EXPECT_EQ(now[row], expected[row]) << "row " << row + 1;
+}
+
 // Moves the subdirectory highlight (on entry 0) down to `name` and enters it.
 void enterDirectory(TmuxSession& s, const std::string& name) {
     for (int row = 7; row <= 18; ++row) {
@@ -34,9 +49,7 @@ TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
     root.write("FOLDRIX/DFT.DBF", kConfigLine);
     root.write("projects/readme.txt", "x");
     root.write("projects/alpha/notes.txt", "x");
-    TmuxSession::Options options;
-    options.environment = {{"FOLDRIX_DRIVES", "C=" + root.path()}, {"FOLDRIX_HOME", root.path() + "/FOLDRIX"}};
-    TmuxSession s({buildDir() + "/foldrix"}, options);
+    TmuxSession s({buildDir() + "/foldrix"}, driveC(root));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("Move")) << s.screenDump();  // the last button drawn
     const std::vector<std::string> mainScreen = s.screenLines();
@@ -69,10 +82,7 @@ TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
 
     s.sendKeys({"Escape"});
     ASSERT_TRUE(s.waitForTextGone("Browsing files")) << s.screenDump();
-    s.waitUntil([&] { return s.screenLines() == mainScreen; });
-    const std::vector<std::string> after = s.screenLines();
-    ASSERT_EQ(after.size(), mainScreen.size());
-    for (size_t row = 0; row < after.size(); ++row) EXPECT_EQ(after[row], mainScreen[row]) << "row " << row + 1;
+    expectScreen(s, mainScreen);
     expectColours(s, 16, 25, 0, 14);
 
     // The main menu still answers: File > Exit ends the program.
@@ -81,6 +91,43 @@ TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
     for (int i = 0; i < 9; ++i) s.sendKeys({"Down"});
     s.sendKeys({"Enter"});
     EXPECT_EQ(s.waitForExit(), 0);
+}
+
+TEST(SelectorEndToEnd, FileReadPagesThroughATextFileAndReturnsToTheMainMenu) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kConfigLine);
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+    root.write("docs/notes.txt", text);
+    TmuxSession s({buildDir() + "/foldrix"}, driveC(root));
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Move")) << s.screenDump();  // the last button drawn
+    const std::vector<std::string> mainScreen = s.screenLines();
+
+    s.sendKeys({"f"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    s.sendKeys({"Down", "Down", "Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(s.waitForText("Read Text File")) << s.screenDump();
+    s.sendKeys({"c"});
+    ASSERT_TRUE(s.waitForText("File list dir")) << s.screenDump();
+    enterDirectory(s, "DOCS");
+    ASSERT_TRUE(s.waitForText("NOTES.TXT")) << s.screenDump();
+    s.sendKeys({"Enter"});
+
+    ASSERT_TRUE(s.waitForText("Reading C:\\DOCS\\NOTES.TXT")) << s.screenDump();
+    EXPECT_EQ(s.textAt(69, 2, 8), "Page   1");
+    const auto row = [](int line) { return ("line " + std::to_string(line) + "   ").substr(0, 8); };
+    for (int i = 1; i <= 21; ++i) EXPECT_EQ(s.textAt(2, i + 3, 8), row(i));
+    expectColours(s, 2, 4, 14, 1);
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitForText("Page   2")) << s.screenDump();
+    for (int i = 22; i <= 30; ++i) EXPECT_EQ(s.textAt(2, i - 21 + 3, 8), row(i));
+    EXPECT_EQ(s.textAt(2, 13, 8), "        ");
+
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitForTextGone("Reading")) << s.screenDump();
+    expectScreen(s, mainScreen);
+    expectColours(s, 16, 25, 0, 14);
 }
 
 }  // namespace
