@@ -11,15 +11,20 @@
 //                      f  ends as a fatal error does: text on the normal
 //                         screen, exit code 1
 //   termcheck keys   shows the key codes read, one line per key, until "q"
+//   termcheck field  a window "Name" (30,9)-(55,13) with a shadow and, inside,
+//                    an upper-case text field at (35,11), 14 long, preset
+//                    "preset"; Enter or Esc closes the window and shows
+//                    "TEXT [...]" on row 20; the next key ends it
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "toolkit/field.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -94,6 +99,24 @@ int waitForOneKey() {
     }
 }
 
+int editField() {
+    Twindow window;
+    window.define(30, 9, 55, 13, 15, 4, 1, 0);
+    window.setTitle("Name");
+    window.open();
+    Tstring field;
+    field.define(35, 11, 14, 1);
+    field.setText("preset");
+    field.show();
+    showCursor();
+    field.edit();
+    hideCursor();
+    window.close();
+    putText(1, 20, 7, 0, ("TEXT [" + std::string(field.text()) + "]").c_str());
+    readKey();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +126,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     drawScreen();
-    const bool keys = argc > 1 && std::strcmp(argv[1], "keys") == 0;
-    return keys ? showKeys() : waitForOneKey();
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "keys") return showKeys();
+    if (mode == "field") return editField();
+    return waitForOneKey();
 }

@@ -250,10 +250,42 @@ long cpuTicks(int pid) {
     return utime + stime;
 }
 
-TEST(TerminalE2E, WaitingForAKeyUsesNoMeasurableCpu) {
-    TmuxSession s({termcheck()});
+TEST(TerminalE2E, AWindowAndAFieldEditOnTheTerminal) {
+    TmuxSession s({termcheck(), "field"});
     ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+    ASSERT_TRUE(s.waitForText("Name", kWaitMs)) << s.screenDump();
+    EXPECT_EQ(s.textAt(30, 9, 10), "\u250c\u2500\u2500\u2500\u2524Name\u251c") << s.screenDump();
+    EXPECT_EQ(s.cell(30, 9).dosForeground(), 15);
+    EXPECT_EQ(s.cell(30, 9).dosBackground(), 4);
+    EXPECT_EQ(s.cell(28, 12).dosBackground(), 0);  // shadow
+    EXPECT_EQ(s.textAt(35, 11, 14), "preset        ");
+    EXPECT_EQ(s.cell(55, 11).glyph, "\u2502");
+    EXPECT_EQ(s.cell(35, 11).dosForeground(), 14);
+    EXPECT_EQ(s.cell(48, 11).dosBackground(), 1);
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_EQ(s.paneFormat("#{cursor_x},#{cursor_y}"), "40,10");
+
+    // The first letter replaces the preset, in upper case; Left and a letter insert.
+    s.typeText("x");
+    s.sendKeys({"Left"});
+    s.typeText("a");
+    ASSERT_TRUE(s.waitUntil([&] { return s.textAt(35, 11, 3) == "AX "; }, kWaitMs)) << s.screenDump();
+    EXPECT_TRUE(s.waitUntil([&] { return s.paneFormat("#{cursor_x},#{cursor_y}") == "35,10"; }, kWaitMs));
+
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("TEXT [AX]", kWaitMs)) << s.screenDump();
+    EXPECT_EQ(s.textAt(28, 9, 30), std::string(30, ' ')) << s.screenDump();  // window closed
+    EXPECT_EQ(s.cell(28, 12).dosBackground(), 0);
+    EXPECT_EQ(s.cell(30, 9).dosBackground(), 0);
+    EXPECT_FALSE(s.cursorVisible());
+    s.typeText("x");
+    EXPECT_EQ(s.waitForExit(kWaitMs), 0);
+}
+
+TEST(TerminalE2E, WaitingInAFieldUsesNoMeasurableCpu) {
+    TmuxSession s({termcheck(), "field"});
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Name", kWaitMs)) << s.screenDump();
     const int pid = s.panePid();
     const long before = cpuTicks(pid);
     ASSERT_GE(before, 0);
@@ -262,8 +294,10 @@ TEST(TerminalE2E, WaitingForAKeyUsesNoMeasurableCpu) {
     const long used = cpuTicks(pid) - before;
     const double percent = 100.0 * static_cast<double>(used) / (kSeconds * sysconf(_SC_CLK_TCK));
     RecordProperty("idle_cpu_percent", std::to_string(percent));
-    std::printf("idle CPU while polling for a key: %.2f%% (%ld ticks in %d s)\n", percent, used, kSeconds);
+    std::printf("idle CPU while a field waits for a key: %.2f%% (%ld ticks in %d s)\n", percent, used, kSeconds);
     EXPECT_LT(percent, 3.0);
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("TEXT [preset]", kWaitMs)) << s.screenDump();
     s.typeText("x");
     EXPECT_EQ(s.waitForExit(kWaitMs), 0);
 }
