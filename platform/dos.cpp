@@ -589,6 +589,22 @@ bool ruledOutEarly(const Listing& entries, size_t i, uint8_t attrib) {
     }
 }
 
+bool knownFromListing(unsigned char type) { return type == DT_REG || type == DT_DIR; }
+
+uint8_t listedAttributes(std::string_view name, unsigned char type) {
+    uint8_t attrib = type == DT_DIR ? dosattr::Directory : dosattr::Archive;
+    if (!name.empty() && name[0] == '.') attrib |= dosattr::Hidden;
+    return attrib;
+}
+
+int report(DosFindData* found, uint8_t attrib, const struct stat& st, const std::string& name) {
+    found->attrib = attrib;
+    found->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    packDateTime(st.st_mtime, &found->date, &found->time);
+    std::snprintf(found->name, sizeof found->name, "%s", name.c_str());
+    return DOS_OK;
+}
+
 int nextMatch(DosFindState& s, DosFindData* found) {
     constexpr uint8_t kSpecial = dosattr::Hidden | dosattr::System | dosattr::Directory;
     while (s.next < s.dotEntries + s.entries.size()) {
@@ -606,16 +622,18 @@ int nextMatch(DosFindState& s, DosFindData* found) {
             if (ruledOutEarly(s.entries, i, s.attrib)) continue;
             name = s.entries.dosName(i);
             if (!dosPatternMatches(s.pattern, name)) continue;
+            if ((s.attrib & dosattr::NamesOnly) && knownFromListing(s.entries.type(i))) {
+                attrib = listedAttributes(s.entries.name(i), s.entries.type(i));
+                std::memset(&st, 0, sizeof st);
+                if (attrib & kSpecial & ~s.attrib) continue;
+                return report(found, attrib, st, name);
+            }
             const bool present = fstatat(dirfd(s.dir), s.entries.cName(i), &st, 0) == 0;
             attrib = attributesOf(s.entries.name(i), present ? &st : nullptr);
             if (attrib & kSpecial & ~s.attrib) continue;
             if (!present) std::memset(&st, 0, sizeof st);
         }
-        found->attrib = attrib;
-        found->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-        packDateTime(st.st_mtime, &found->date, &found->time);
-        std::snprintf(found->name, sizeof found->name, "%s", name.c_str());
-        return DOS_OK;
+        return report(found, attrib, st, name);
     }
     return DOS_NO_MORE_FILES;
 }

@@ -15,6 +15,10 @@
 
 namespace dosattr {
 constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Directory = 0x10, Archive = 0x20;
+// Search flag of the port only: report plain files and directories from the
+// directory listing alone, without looking at each file (no size, date or
+// read-only bit). Large folders list several times faster.
+constexpr uint8_t NamesOnly = 0x80;
 }
 
 enum DosError : int {

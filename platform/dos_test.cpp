@@ -519,9 +519,19 @@ TEST_F(DosWorld, TheSearchAttributeChoosesWhichEntriesAreReported) {
         {0x04, {"FILE.TXT", "LOCKED.TXT", "PIPE"}},
         {0x12, {".", "..", "DIR", "FILE.TXT", "LOCKED.TXT", git, hidden}},
         {0x16, {".", "..", "DIR", "FILE.TXT", "LOCKED.TXT", "PIPE", git, hidden}},
+        // Names only: the same entries, told from the listing.
+        {0x80, {"FILE.TXT", "LOCKED.TXT"}},
+        {0x90, {".", "..", "DIR", "FILE.TXT", "LOCKED.TXT"}},
+        {0x96, {".", "..", "DIR", "FILE.TXT", "LOCKED.TXT", "PIPE", git, hidden}},
     };
     for (const auto& t : cases)
         EXPECT_EQ(sorted(findAll("C:\\SUB\\*.*", t.attrib)), sorted(t.names)) << int(t.attrib);
+
+    DosFindData quick;
+    ASSERT_EQ(dosFindFirst("C:\\SUB\\DIR", dosattr::Directory | dosattr::NamesOnly, &quick), DOS_OK);
+    EXPECT_EQ(quick.attrib, dosattr::Directory);
+    ASSERT_EQ(dosFindFirst("C:\\SUB\\LOCKED.TXT", dosattr::NamesOnly, &quick), DOS_OK);
+    EXPECT_EQ(quick.attrib, dosattr::Archive);  // read-only is not looked at
 
     EXPECT_EQ(findAll("C:\\SUB\\F*.T?T", 0), (std::vector<std::string>{"FILE.TXT"}));
     EXPECT_EQ(findAll("C:\\SUB\\*.EXE", 0x16), (std::vector<std::string>{}));

@@ -226,8 +226,11 @@ void Selector::scan() {
     fileCount_ = 0;
     moreDirs_ = false;
     moreFiles_ = false;
+    // Names only: the pages need no sizes, and a stat per entry is most of the
+    // time a folder of 100,000 files takes.
     DosFindData found;
-    for (int rc = dosFindFirst("*.*", dosattr::Directory, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+    const uint8_t search = dosattr::Directory | dosattr::NamesOnly;
+    for (int rc = dosFindFirst("*.*", search, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
         if (found.attrib & dosattr::Directory)
             addDirectory(found);
         else
