@@ -15,6 +15,7 @@
 //                    an upper-case text field at (35,11), 14 long, preset
 //                    "preset"; Enter or Esc closes the window and shows
 //                    "TEXT [...]" on row 20; the next key ends it
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,16 +67,21 @@ int showKeys() {
     }
 }
 
+// A real segmentation fault: a store into a page that may not be written.
+// (A null store would be stopped first by the undefined-behaviour checks.)
+void crash() {
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) std::abort();
+    *static_cast<volatile int*>(page) = 1;
+}
+
 int waitForOneKey() {
     putText(40, 3, 7, 0, "Press a key");
     for (;;) {
         while (!keyPressed()) {
         }
         const int code = readKey();
-        if (code == 's') {
-            volatile int* nowhere = nullptr;
-            *nowhere = 1;
-        }
+        if (code == 's') crash();
         if (code == 'r') {
             terminalSuspend();
             std::puts("Suspended: Enter goes back");
