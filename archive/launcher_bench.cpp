@@ -67,9 +67,9 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double cpuSeconds() {
+double cpuSeconds(int who = RUSAGE_SELF) {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
@@ -90,7 +90,8 @@ int spawnAndWait(std::vector<std::string> args, bool toDevNull) {
     return status;
 }
 
-// The cost of a pseudo-terminal alone: the same child, its output read and dropped.
+// The cost of a pseudo-terminal alone: the same child, its output read and
+// dropped by a tight loop of blocking reads.
 void runOnBarePty(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -143,20 +144,25 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> direct, bare, hosted;
+    // CPU in ms per run: ours (the reader) and the child's.
+    double directChild = 0, bareSelf = 0, bareChild = 0, hostedSelf = 0, hostedChild = 0;
+    auto measure = [](std::vector<double>& wall, double& self, double& child, auto&& run) {
+        const double self0 = cpuSeconds(), child0 = cpuSeconds(RUSAGE_CHILDREN);
+        const auto start = Clock::now();
+        run();
+        wall.push_back(secondsSince(start));
+        self += (cpuSeconds() - self0) * 1000 / kRounds;
+        child += (cpuSeconds(RUSAGE_CHILDREN) - child0) * 1000 / kRounds;
+    };
     for (int round = 0; round < kRounds; ++round) {
         const std::string a = root + "/direct" + std::to_string(round);
         const std::string b = "hosted" + std::to_string(round);
         fs::create_directories(a);
         fs::create_directories(root + "/" + b);
-        auto start = Clock::now();
-        spawnAndWait({"unzip", "-j", root + "/many.zip", "-d", a}, true);
-        direct.push_back(secondsSince(start));
-        start = Clock::now();
-        runOnBarePty({"unzip", "-j", root + "/many.zip", "-d", a + "-pty"});
-        bare.push_back(secondsSince(start));
-        start = Clock::now();
-        runCommand(("pkunzip C:\\MANY.ZIP C:\\" + b).c_str());
-        hosted.push_back(secondsSince(start));
+        double unused = 0;
+        measure(direct, unused, directChild, [&] { spawnAndWait({"unzip", "-j", root + "/many.zip", "-d", a}, true); });
+        measure(bare, bareSelf, bareChild, [&] { runOnBarePty({"unzip", "-j", root + "/many.zip", "-d", a + "-pty"}); });
+        measure(hosted, hostedSelf, hostedChild, [&] { runCommand(("pkunzip C:\\MANY.ZIP C:\\" + b).c_str()); });
     }
 
     // Idle: a child waiting two seconds for a key.
@@ -181,6 +187,8 @@ int main(int argc, char** argv) {
     std::printf("  through the hosted console   %.3f (%.3f)\n", median(hosted), fastest(hosted));
     std::printf("  hosted / direct: %.2f (%.2f); hosted / bare pty: %.2f (%.2f)\n", median(hosted) / median(direct),
                 fastest(hosted) / fastest(direct), median(hosted) / median(bare), fastest(hosted) / fastest(bare));
+    std::printf("CPU per run in ms, reader / unzip: direct - / %.1f; bare pty %.1f / %.1f; hosted %.1f / %.1f\n",
+                directChild, bareSelf, bareChild, hostedSelf, hostedChild);
     std::printf("idle child for %.2f s: %.4f s of our CPU (%.2f%%)\n", idleWall, idleCpu, 100.0 * idleCpu / idleWall);
     if (pipeConsole) std::printf("frames presented: %llu\n", static_cast<unsigned long long>(pipeConsole->frames()));
     delete pipeConsole;

@@ -25,17 +25,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFrameMs = 16;          // at most ~60 frames a second
+constexpr std::chrono::milliseconds kFrame{16};  // at most ~60 frames a second
 constexpr int kHeadlessQuietMs = 10;  // headless: a child this quiet gets the next scripted key
 constexpr int kDrainMs = 50;          // after the child ended: output still on its way
 constexpr int kReapPollMs = 50;       // without a pidfd the end is noticed by polling
 constexpr size_t kReadChunk = 1 << 16;
+constexpr size_t kGulp = 1 << 18;  // read at most this much before keys and frames are served
+// Output gathered between reads (Session::readAvailable).
+constexpr size_t kGatherBytes = 8192;
+constexpr std::chrono::microseconds kGatherMax{500};
 constexpr int kDefaultForeground = 7;  // light grey
 constexpr int kDefaultBackground = 0;  // black
-
-int msSince(Clock::time_point then) {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
-}
 
 // ---- colours ----------------------------------------------------------------------
 
@@ -491,34 +491,37 @@ public:
     Session(int master, ChildProcess& process, ConsoleBackend* backend)
         : master_(master), process_(process), tap_(backend) {
         emulator_.loadGrid();
-        lastFrame_ = Clock::now() - std::chrono::milliseconds(kFrameMs);
+        lastFrame_ = Clock::now() - kFrame;
     }
 
     void run() {
         const bool headless = tap_.inputFd() < 0;
         while (!process_.ended()) {
+            const bool gathering = Clock::now() < readAgainAt_;
+            const short ptyEvents =
+                ptyOpen_ ? static_cast<short>((gathering ? 0 : POLLIN) | (pendingOutput() ? POLLOUT : 0)) : 0;
             pollfd fds[3];
             int count = 0;
-            const int ptyIndex = ptyOpen_ ? count++ : -1;
-            if (ptyIndex >= 0) fds[ptyIndex] = {master_, static_cast<short>(POLLIN | (pendingOutput() ? POLLOUT : 0)), 0};
+            const int ptyIndex = ptyEvents ? count++ : -1;
+            if (ptyIndex >= 0) fds[ptyIndex] = {master_, ptyEvents, 0};
             const int pidIndex = process_.pidFd() >= 0 ? count++ : -1;
             if (pidIndex >= 0) fds[pidIndex] = {process_.pidFd(), POLLIN, 0};
             const int keyIndex = headless ? -1 : count++;
             if (keyIndex >= 0) fds[keyIndex] = {tap_.inputFd(), POLLIN, 0};
 
-            const int ready = poll(fds, count, pollTimeout(headless));
+            const int ready = waitFor(fds, count, headless, gathering);
             if (ready < 0 && errno != EINTR) break;
             const bool ptyReady = ptyIndex >= 0 && ready > 0 && fds[ptyIndex].revents;
-            if (ptyReady && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readOnce();
+            if (ptyReady && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readAvailable();
             if (ptyReady && (fds[ptyIndex].revents & POLLOUT)) writePending();
             if (pidIndex < 0 || (ready > 0 && fds[pidIndex].revents)) process_.reapIfEnded(false);
-            if (headless && ready == 0) {
+            if (headless && ready == 0 && !gathering) {
                 draw(true);
                 takeKeys(kHeadlessQuietMs);
             } else if (keyIndex >= 0 && ready > 0 && fds[keyIndex].revents) {
                 takeKeys(0);
             }
-            if (msSince(lastFrame_) >= kFrameMs) draw(false);
+            if (Clock::now() - lastFrame_ >= kFrame) draw(false);
         }
         drainAfterEnd();
         draw(true);
@@ -527,28 +530,54 @@ public:
 private:
     bool pendingOutput() const { return emulator_.hasOutput(); }
 
-    int pollTimeout(bool headless) const {
-        int timeout = headless ? kHeadlessQuietMs : -1;
-        if (dirty_) {
-            const int untilFrame = std::max(0, kFrameMs - msSince(lastFrame_));
-            timeout = timeout < 0 ? untilFrame : std::min(timeout, untilFrame);
-        }
-        if (process_.pidFd() < 0) timeout = timeout < 0 ? kReapPollMs : std::min(timeout, kReapPollMs);
-        return timeout;
+    // Waits for the descriptors until the next thing due: a frame when the
+    // screen changed, the end of a gathering pause, the headless key pace,
+    // the reaping poll when there is no pidfd. Nothing due: no timeout.
+    int waitFor(pollfd* fds, int count, bool headless, bool gathering) const {
+        Clock::time_point due = Clock::time_point::max();
+        const Clock::time_point now = Clock::now();
+        if (headless) due = std::min(due, now + std::chrono::milliseconds(kHeadlessQuietMs));
+        if (dirty_) due = std::min(due, lastFrame_ + kFrame);
+        if (gathering) due = std::min(due, readAgainAt_);
+        if (process_.pidFd() < 0) due = std::min(due, now + std::chrono::milliseconds(kReapPollMs));
+        if (due == Clock::time_point::max()) return ppoll(fds, count, nullptr, nullptr);
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(due - now, Clock::duration::zero()));
+        const timespec timeout{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+        return ppoll(fds, count, &timeout, nullptr);
     }
 
-    // One read per wake-up keeps the loop turning, so frames and keys are
-    // served while a child floods; the pty is read as fast as it fills.
-    void readOnce() {
+    // All that waits is read, in gulps of bounded size so that keys and
+    // frames are served while a child floods. A child writing line by line
+    // would wake us once a line, and the wake-ups would cost more than the
+    // lines: after a gulp the pty is left alone while the child, at the pace
+    // it has kept, writes about kGatherBytes more, but never longer than
+    // kGatherMax, so a child that speeds up does not fill what the pty holds
+    // and wait for us. A gulp after a quiet spell tells no pace: the next
+    // one is read at once.
+    void readAvailable() {
         char buffer[kReadChunk];
-        const ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got > 0) {
-            emulator_.feed(buffer, static_cast<size_t>(got));
-            dirty_ = true;
-            writePending();  // answers to the child's queries
-        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-            ptyOpen_ = false;  // every holder of the child's side has closed it
+        size_t total = 0;
+        while (total < kGulp) {
+            const ssize_t got = read(master_, buffer, sizeof buffer);
+            if (got > 0) {
+                emulator_.feed(buffer, static_cast<size_t>(got));
+                total += static_cast<size_t>(got);
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (got == 0 || errno != EAGAIN) ptyOpen_ = false;  // every holder of the child's side has closed it
+                break;
+            }
         }
+        if (total == 0) return;
+        dirty_ = true;
+        writePending();  // answers to the child's queries
+        const Clock::time_point now = Clock::now();
+        const Clock::duration since = now - lastGulp_;
+        lastGulp_ = now;
+        if (since > 2 * kGatherMax) return;
+        const Clock::duration pause = since * static_cast<Clock::rep>(kGatherBytes) / static_cast<Clock::rep>(total);
+        readAgainAt_ = now + std::min<Clock::duration>(kGatherMax, pause);
     }
 
     void writePending() {
@@ -586,7 +615,7 @@ private:
         while (ptyOpen_) {
             pollfd fd{master_, POLLIN, 0};
             if (poll(&fd, 1, kDrainMs) <= 0) return;
-            readOnce();
+            readAvailable();
         }
     }
 
@@ -597,6 +626,8 @@ private:
     bool ptyOpen_ = true;
     bool dirty_ = false;
     Clock::time_point lastFrame_;
+    Clock::time_point readAgainAt_;
+    Clock::time_point lastGulp_;
 };
 
 }  // namespace
