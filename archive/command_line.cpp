@@ -1,5 +1,7 @@
 #include "archive/command_line.h"
 
+#include <cctype>
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -66,4 +68,19 @@ std::vector<std::string> splitWords(const std::string& text) {
     }
     if (!word.empty()) words.push_back(word);
     return words;
+}
+
+size_t dosNameStart(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    if (cut != std::string::npos) return cut + 1;
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+std::string dosProgramName(const std::string& word) {
+    std::string name = word.substr(dosNameStart(word));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string ending : {".EXE", ".COM"})
+        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            name.erase(name.size() - ending.size());
+    return name;
 }

@@ -118,11 +118,7 @@ std::string findInDosWorld(const std::string& word) {
     return "";
 }
 
-bool isCommandInterpreter(const std::string& word) {
-    const size_t cut = word.find_last_of("\\:");
-    const std::string name = cut == std::string::npos ? word : word.substr(cut + 1);
-    return strcasecmp(name.c_str(), "COMMAND.COM") == 0 || strcasecmp(name.c_str(), "COMMAND") == 0;
-}
+bool isCommandInterpreter(const std::string& word) { return dosProgramName(word) == "COMMAND"; }
 
 std::string interactiveShell() {
     for (const char* variable : {"COMSPEC", "SHELL"}) {
@@ -138,8 +134,8 @@ std::string interactiveShell() {
 
 // Host path of the program a command's first word names; empty when there is none.
 std::string resolveProgram(const std::string& word) {
-    if (isCommandInterpreter(word)) return interactiveShell();
     if (word[0] == '/') return isExecutableFile(word) ? word : "";
+    if (isCommandInterpreter(word)) return interactiveShell();
     const std::string here = findInDosWorld(word);
     if (!here.empty() || looksLikeDosPath(word)) return here;
     return findOnPath(word);

@@ -190,6 +190,7 @@ TEST_F(Launcher, WhatStopsACommandIsShownAndNothingRuns) {
         {tooLong, "Command line too long:"},
         {"NOSUCH arg", "Bad command or file name: NOSUCH"},
         {"PKUNZIP X.ZIP -x", "PKUNZIP option -X is not available"},
+        {"pkzip C:\\OUT\\A* C:\\BIN\\MARK", "PKZIP takes no wildcards in a zip file name"},
     };
     for (const Case& c : cases) {
         fillScreen(' ', 7, 0);
@@ -203,6 +204,7 @@ TEST_F(Launcher, WhatStopsACommandIsShownAndNothingRuns) {
         EXPECT_EQ(console.keysLeft(), 0u) << c.line;
         EXPECT_EQ(screenRow(12), std::string(80, ' ')) << c.line;  // the window is gone again
         EXPECT_FALSE(root.exists("ran")) << c.line;
+        EXPECT_TRUE(fs::is_empty(root.path() + "/out")) << c.line;
     }
     // Exactly as long as a command tail may be: it runs.
     EXPECT_EQ(runCommand(("MARK " + std::string(kMaxCommandTail - 5, 'x')).c_str()), 0);
@@ -348,6 +350,9 @@ TEST_F(Pkware, AddAFileToAnExistingZip) {
     dosMakeCurrent("C:\\DOC");
     ASSERT_EQ(runCommand("pkzip NEW NOTES.TXT"), 0);  // relative names, in the current directory
     EXPECT_EQ(zipMembers("doc/NEW.ZIP"), (std::vector<std::string>{"notes.txt"}));
+    // A zip directory at a root: C:\ with a backslash and the name after it.
+    ASSERT_EQ(runCommand("pkzip C:\\\\ATROOT C:\\DOC\\NOTES.TXT"), 0);
+    EXPECT_EQ(zipMembers("ATROOT.ZIP"), (std::vector<std::string>{"notes.txt"}));
 }
 
 TEST_F(Pkware, ZipNameWithPatternCharactersMeansOnlyItself) {

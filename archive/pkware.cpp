@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "archive/command_line.h"
 #include "platform/dos.h"
 
 namespace {
@@ -12,30 +13,12 @@ std::string upper(std::string text) {
     return text;
 }
 
-// Where the last name of a DOS path starts: after its last backslash or
-// after the drive's colon.
-size_t nameStart(const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
-    if (cut != std::string::npos) return cut + 1;
-    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
-}
-
-std::string programName(const std::string& word) {
-    std::string name = upper(word.substr(nameStart(word)));
-    for (const char* ending : {".EXE", ".COM"}) {
-        const std::string e = ending;
-        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
-            name.erase(name.size() - e.size());
-    }
-    return name;
-}
-
 bool isOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
 bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 std::string withZipExtension(const std::string& path) {
-    const std::string name = path.substr(nameStart(path));
+    const std::string name = path.substr(dosNameStart(path));
     return name.find('.') == std::string::npos ? path + ".ZIP" : path;
 }
 
@@ -59,7 +42,7 @@ std::string literalForUnzip(const std::string& path) {
 // Host paths of the ordinary files a DOS pattern matches, in directory order.
 std::vector<std::string> expandPattern(const std::string& pattern) {
     std::vector<std::string> files;
-    const std::string folder = pattern.substr(0, nameStart(pattern));
+    const std::string folder = pattern.substr(0, dosNameStart(pattern));
     DosFindData found;
     for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
         std::string host;
@@ -121,8 +104,15 @@ bool translateZip(const Split& split, std::vector<std::string>* argv, std::strin
         *error = "PKZIP needs a zip file name";
         return false;
     }
+    // The zip file is made under the name given, which DOS could not create
+    // with wildcards in it.
+    const std::string zipName = withZipExtension(split.names[0]);
+    if (hasWildcard(zipName.substr(dosNameStart(zipName)))) {
+        *error = "PKZIP takes no wildcards in a zip file name";
+        return false;
+    }
     std::string zip;
-    if (!hostPathOf(withZipExtension(split.names[0]), &zip, error)) return false;
+    if (!hostPathOf(zipName, &zip, error)) return false;
     *argv = {"zip", "-j", "-nw", zip};
     for (size_t i = 1; i < split.names.size(); ++i) {
         const std::string& name = split.names[i];
@@ -140,7 +130,7 @@ bool translateZip(const Split& split, std::vector<std::string>* argv, std::strin
 }  // namespace
 
 bool isPkwareProgram(const std::string& word) {
-    const std::string name = programName(word);
+    const std::string name = dosProgramName(word);
     return name == "PKZIP" || name == "PKUNZIP";
 }
 
@@ -150,5 +140,5 @@ bool translatePkware(const std::vector<std::string>& words, std::vector<std::str
         return false;
     }
     const Split split = splitArguments(words);
-    return programName(words[0]) == "PKZIP" ? translateZip(split, argv, error) : translateUnzip(split, argv, error);
+    return dosProgramName(words[0]) == "PKZIP" ? translateZip(split, argv, error) : translateUnzip(split, argv, error);
 }
