@@ -34,8 +34,6 @@ constexpr size_t kGulp = 1 << 18;  // read at most this much before keys and fra
 // Output gathered between reads (Session::readAvailable).
 constexpr size_t kGatherBytes = 8192;
 constexpr std::chrono::microseconds kGatherMax{500};
-constexpr int kDefaultForeground = 7;  // light grey
-constexpr int kDefaultBackground = 0;  // black
 
 // ---- colours ----------------------------------------------------------------------
 
@@ -73,15 +71,16 @@ int dosColorOf(const VTermState* state, VTermColor color, int defaultColor, bool
     return nearestDosColor(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
-// What the child draws with: libvterm's pen as one DOS attribute.
+// What the child draws with: libvterm's pen as one DOS attribute. The
+// default colours are those of the screen the child was given (`screen`).
 struct Pen {
     VTermColor foreground{};
     VTermColor background{};
     bool bold = false, blink = false, reverse = false;
 
-    uint8_t attribute(const VTermState* state) const {
-        int fg = dosColorOf(state, foreground, kDefaultForeground, VTERM_COLOR_IS_DEFAULT_FG(&foreground));
-        int bg = dosColorOf(state, background, kDefaultBackground, VTERM_COLOR_IS_DEFAULT_BG(&background));
+    uint8_t attribute(const VTermState* state, uint8_t screen) const {
+        int fg = dosColorOf(state, foreground, screen & 15, VTERM_COLOR_IS_DEFAULT_FG(&foreground));
+        int bg = dosColorOf(state, background, screen >> 4, VTERM_COLOR_IS_DEFAULT_BG(&background));
         if (bold && fg < 8) fg += 8;
         if (reverse) std::swap(fg, bg);
         // Bit 7 is a bright background or blinking, whichever the screen is set to.
@@ -151,10 +150,16 @@ public:
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    // The child starts on the screen as it stands, with the cursor where ours is.
+    // The child starts on the screen as it stands, with the cursor where ours
+    // is; what it writes without colours of its own takes those of the cell
+    // under the cursor, as text written through DOS keeps the screen's.
     void loadGrid() {
         for (int row = 0; row < kScreenRows; ++row)
             for (int col = 0; col < kScreenCols; ++col) cell(row, col) = screenCell(col + 1, row + 1);
+        const uint8_t under =
+            screenCell(std::clamp(cursorColumn(), 1, kScreenCols), std::clamp(cursorRow(), 1, kScreenRows)).attr;
+        if ((under & 15) != ((under >> 4) & 7)) screenAttr_ = under;  // else its text would not show
+        penAttr_ = pen_.attribute(state_, screenAttr_);
         const std::string home = "\x1b[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
         feed(home.data(), home.size());
         changed_ = true;
@@ -265,7 +270,7 @@ private:
             case VTERM_ATTR_BACKGROUND: e.pen_.background = value->color; break;
             default: return 1;
         }
-        e.penAttr_ = e.pen_.attribute(e.state_);
+        e.penAttr_ = e.pen_.attribute(e.state_, e.screenAttr_);
         return 1;
     }
     static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -300,7 +305,8 @@ private:
     Cell mainScreen_[kScreenRows][kScreenCols] = {};
     bool onAlternate_ = false;
     Pen pen_;
-    uint8_t penAttr_ = kDefaultForeground;
+    uint8_t screenAttr_ = 0x07;  // light grey on black until loadGrid
+    uint8_t penAttr_ = screenAttr_;
     VTermPos cursor_{0, 0};
     bool cursorVisible_ = true;
     bool changed_ = false;

@@ -63,6 +63,30 @@ TEST(HostedConsole, ColouredOutputLandsInCellsWithDosColours) {
     EXPECT_EQ(cursorRow(), static_cast<int>(std::size(cases)) + 1);
 }
 
+TEST(HostedConsole, PlainOutputTakesTheColoursTheScreenWasFilledWith) {
+    // As on DOS, a program that sets no colours writes in those of the screen
+    // it was given: yellow on black when the caller filled it so. A screen
+    // whose text would not show gives light grey on black.
+    struct Case {
+        uint8_t screen, plain;  // the screen given, what plain text is written in
+    };
+    const Case cases[] = {{attrOf(15, 0), attrOf(15, 0)}, {attrOf(14, 0), attrOf(14, 0)},
+                          {attrOf(14, 1), attrOf(14, 1)}, {attrOf(0, 0), attrOf(7, 0)},
+                          {attrOf(1, 1), attrOf(7, 0)}};
+    for (const auto [screen, plain] : cases) {
+        HeadlessConsole console;
+        fillScreen(' ', screen & 15, screen >> 4);
+        moveCursor(1, 24);
+        ASSERT_EQ(runShell("printf 'plain\\n\\033[31mred\\033[0m back\\n\\033[7mrev\\033[0m\\n'"), 0);
+        EXPECT_EQ(screenText(1, 22, 5), "plain");
+        for (int column : {1, 5}) EXPECT_EQ(attrAt(column, 22), plain) << int(screen);
+        EXPECT_EQ(attrAt(1, 23), attrOf(4, plain >> 4)) << int(screen);  // a colour set by the child
+        EXPECT_EQ(attrAt(5, 23), plain) << int(screen);                   // and reset again
+        EXPECT_EQ(attrAt(1, 24), attrOf(plain >> 4, plain & 15)) << int(screen);
+        EXPECT_EQ(attrAt(40, 25), plain) << int(screen);  // the line scrolled in
+    }
+}
+
 TEST(HostedConsole, UnicodeComesBackAsCodePage437) {
     HeadlessConsole console;
     fillScreen(' ', 7, 0);
