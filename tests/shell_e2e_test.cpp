@@ -31,6 +31,14 @@ std::string textAt(TmuxSession& s, int column, int row, int length) {
     return text;
 }
 
+// The main screen is drawn title first and buttons last: wait for all of it.
+bool waitForMainScreen(TmuxSession& s) {
+    return s.waitUntil([&] {
+        return textAt(s, 29, 2, 22) == "FOLDRIX 1.0 MAIN MENU " && textAt(s, 7, 3, 4) == "File" &&
+               textAt(s, 71, 3, 4) == "Move" && s.rowText(25) == kKeyLine;
+    });
+}
+
 void expectColours(TmuxSession& s, int column, int row, int foreground, int background) {
     const TmuxSession::Cell c = s.cell(column, row);
     EXPECT_EQ(c.dosForeground(), foreground) << "(" << column << "," << row << ")\n" << s.screenDump();
@@ -54,7 +62,7 @@ TEST(ShellEndToEnd, MainScreenWrongKeyAboutAndExit) {
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     TmuxSession s(underShell(), optionsFor(root));
     ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
 
     EXPECT_EQ(s.cell(1, 1).glyph, "\u2554");
     EXPECT_EQ(s.cell(80, 24).glyph, "\u255D");
@@ -183,7 +191,7 @@ TEST(ShellEndToEnd, DosRunsAShellInTheScreenAndComesBackToARedrawnMainMenu) {
     EXPECT_NE(s.screenDump().find(root.path() + "/WORK"), std::string::npos) << s.screenDump();
     s.typeText("exit");
     s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
     EXPECT_EQ(s.screenDump().find("shell 42"), std::string::npos) << s.screenDump();
     EXPECT_EQ(textAt(s, 7, 3, 4), "File");
     EXPECT_EQ(textAt(s, 71, 3, 4), "Move");
