@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -105,12 +104,10 @@ void showTextFile(const char* path) {
     const std::string dir = chosen.substr(0, cut);  // "C:" for a file in a root
     const std::string name = chosen.substr(cut + 1);
 
-    dosSetDrive(std::toupper(static_cast<unsigned char>(chosen[0])) - 'A');
     Twindow reader;
     reader.define(1, 1, 80, 25, 14, 1, 0, 0);
     reader.open();
-    dosChDir("\\");
-    if (dir.size() > 2 && dir[2] == '\\') dosChDir(dir.c_str());
+    dosMakeCurrent(dir.c_str());
 
     TextLines lines(name.c_str());
     for (int page = 1;; ++page) {
