@@ -597,6 +597,28 @@ uint8_t listedAttributes(std::string_view name, unsigned char type) {
     return attrib;
 }
 
+// "." (index 0) or ".." of a folder below a drive's root, when folders are
+// searched for and the pattern takes it.
+bool dotEntry(const DosFindState& s, size_t index, std::string* name, struct stat* st) {
+    *name = index == 0 ? "." : "..";
+    return (s.attrib & dosattr::Directory) && dosPatternMatches(s.pattern, *name) &&
+           stat(index == 0 ? s.folder.c_str() : s.parentFolder.c_str(), st) == 0;
+}
+
+// The attributes of listing entry i, and in *st what the host says of it:
+// nothing (all zero) when a names-only search tells it from the listing or
+// a link leads nowhere.
+uint8_t entryAttributes(const DosFindState& s, size_t i, struct stat* st) {
+    const std::string_view host = s.entries.name(i);
+    if ((s.attrib & dosattr::NamesOnly) && knownFromListing(s.entries.type(i))) {
+        std::memset(st, 0, sizeof *st);
+        return listedAttributes(host, s.entries.type(i));
+    }
+    if (fstatat(dirfd(s.dir), s.entries.cName(i), st, 0) == 0) return attributesOf(host, st);
+    std::memset(st, 0, sizeof *st);
+    return attributesOf(host, nullptr);
+}
+
 int report(DosFindData* found, uint8_t attrib, const struct stat& st, const std::string& name) {
     found->attrib = attrib;
     found->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -611,27 +633,16 @@ int nextMatch(DosFindState& s, DosFindData* found) {
         const size_t index = s.next++;
         std::string name;
         struct stat st;
-        uint8_t attrib;
+        uint8_t attrib = dosattr::Directory;
         if (index < s.dotEntries) {
-            name = index == 0 ? "." : "..";
-            if (!dosPatternMatches(s.pattern, name) || !(s.attrib & dosattr::Directory)) continue;
-            if (stat(index == 0 ? s.folder.c_str() : s.parentFolder.c_str(), &st) != 0) continue;
-            attrib = dosattr::Directory;
+            if (!dotEntry(s, index, &name, &st)) continue;
         } else {
             const size_t i = index - s.dotEntries;
             if (ruledOutEarly(s.entries, i, s.attrib)) continue;
             name = s.entries.dosName(i);
             if (!dosPatternMatches(s.pattern, name)) continue;
-            if ((s.attrib & dosattr::NamesOnly) && knownFromListing(s.entries.type(i))) {
-                attrib = listedAttributes(s.entries.name(i), s.entries.type(i));
-                std::memset(&st, 0, sizeof st);
-                if (attrib & kSpecial & ~s.attrib) continue;
-                return report(found, attrib, st, name);
-            }
-            const bool present = fstatat(dirfd(s.dir), s.entries.cName(i), &st, 0) == 0;
-            attrib = attributesOf(s.entries.name(i), present ? &st : nullptr);
+            attrib = entryAttributes(s, i, &st);
             if (attrib & kSpecial & ~s.attrib) continue;
-            if (!present) std::memset(&st, 0, sizeof st);
         }
         return report(found, attrib, st, name);
     }
