@@ -533,6 +533,28 @@ int openHandle(int drive, const std::string& host, int flags, bool writing, int*
     return DOS_OK;
 }
 
+// Moves `count` bytes through an open file by `step` (read or write from
+// `done` on), as one DOS request; a step that moves nothing ends it early.
+template <class Step>
+int transferAll(int handle, bool writing, size_t count, size_t* done, Step step) {
+    *done = 0;
+    const OpenFile* file = fileOf(handle);
+    if (!file) return DOS_INVALID_HANDLE;
+    const int fd = file->fd, drive = file->drive;  // the handler may open files meanwhile
+    while (*done < count) {
+        ssize_t n = 0;
+        const int rc = hostRequest(drive, writing, DOS_ACCESS_DENIED, [&] {
+            do n = step(fd, *done);
+            while (n < 0 && errno == EINTR);
+            return n >= 0;
+        });
+        if (rc) return rc;
+        if (n == 0) break;
+        *done += static_cast<size_t>(n);
+    }
+    return DOS_OK;
+}
+
 // Only plain files are opened: a pipe or a device could block the program.
 int checkOpenable(const std::string& host, bool writing) {
     struct stat st;
@@ -840,42 +862,15 @@ int dosCreate(const char* path, int* handle) {
 }
 
 int dosRead(int handle, void* buffer, size_t count, size_t* got) {
-    *got = 0;
-    const OpenFile* file = fileOf(handle);
-    if (!file) return DOS_INVALID_HANDLE;
-    const int fd = file->fd, drive = file->drive;  // the handler may open files meanwhile
     char* out = static_cast<char*>(buffer);
-    while (*got < count) {
-        ssize_t n = 0;
-        const int rc = hostRequest(drive, false, DOS_ACCESS_DENIED, [&] {
-            do n = read(fd, out + *got, count - *got);
-            while (n < 0 && errno == EINTR);
-            return n >= 0;
-        });
-        if (rc) return rc;
-        if (n == 0) break;
-        *got += static_cast<size_t>(n);
-    }
-    return DOS_OK;
+    return transferAll(handle, false, count, got,
+                       [&](int fd, size_t done) { return read(fd, out + done, count - done); });
 }
 
 int dosWrite(int handle, const void* buffer, size_t count, size_t* written) {
-    *written = 0;
-    const OpenFile* file = fileOf(handle);
-    if (!file) return DOS_INVALID_HANDLE;
-    const int fd = file->fd, drive = file->drive;
     const char* in = static_cast<const char*>(buffer);
-    while (*written < count) {
-        ssize_t n = 0;
-        const int rc = hostRequest(drive, true, DOS_ACCESS_DENIED, [&] {
-            do n = write(fd, in + *written, count - *written);
-            while (n < 0 && errno == EINTR);
-            return n >= 0;
-        });
-        if (rc) return rc;
-        *written += static_cast<size_t>(n);
-    }
-    return DOS_OK;
+    return transferAll(handle, true, count, written,
+                       [&](int fd, size_t done) { return write(fd, in + done, count - done); });
 }
 
 int64_t dosFileLength(int handle) {
