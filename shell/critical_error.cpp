@@ -29,10 +29,7 @@ const char* messageFor(int errorCode) {
 
 [[noreturn]] void failProgram() {
     dosSetDrive(kDriveC);
-    setBlinking();
-    showCursor();
-    normalVideo();
-    clearScreen();
+    restoreNormalScreen();
     endProgram(0);
 }
 

@@ -13,10 +13,7 @@
 namespace {
 
 [[noreturn]] void corruptConfigExit() {
-    setBlinking();
-    normalVideo();
-    clearScreen();
-    showCursor();
+    restoreNormalScreen();
     endProgram(1, corruptConfigText().c_str());
 }
 
