@@ -26,7 +26,8 @@ int pickFromList(const char* const* items, int count, int column, int width) {
 
 int redrawWhenUsed(int result) { return result != 0 ? 1 : 0; }
 
-int runDosShell(const std::string& savedPath) {
+int runDosShell() {
+    const std::string savedPath = dosCurrentPath();
     showCursor();
     fillScreen(' ', 15, 0);
     runProgram("command.com", {});
@@ -61,10 +62,8 @@ int runFileMenu() {
                                          "Read",  "Clean", "Reset", "Print man", "Exit"};
     flushKeyboard();
     hideCursor();
-    const int choice = pickFromList(kItems, 10, 4, 11);
-    const std::string savedPath = dosCurrentPath();
-    switch (choice) {
-        case 1: return runDosShell(savedPath);
+    switch (pickFromList(kItems, 10, 4, 11)) {
+        case 1: return runDosShell();
         case 2: runSetupScreen(); return 0;
         case 3: showAbout(); return 0;
         case 4: runNewFilesManager(); return 1;
