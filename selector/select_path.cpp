@@ -18,10 +18,6 @@ constexpr int kMaxFiles = kFileSlots - 1;
 constexpr int kGroupSize = 12;  // subdirectories shown at a time
 constexpr int kPageSize = 48;   // file names on a page: four columns of twelve
 
-// DOS keeps a current directory within "C:\" and 63 more characters, so a
-// directory, a backslash and an 8.3 name always fit a result.
-constexpr size_t kMaxDirectoryChars = 66;
-
 constexpr char kDriveHint[] =
     "                        Press letter for drive selection                        ";
 
@@ -281,7 +277,7 @@ void Selector::changeDirectory() {
     // A directory that cannot be entered leaves the current one as it is;
     // one too deep for DOS paths says so.
     if (dosChDir(name) != DOS_OK &&
-        (withoutTrailingBackslash(cwd_) + "\\" + name).size() > kMaxDirectoryChars)
+        (withoutTrailingBackslash(cwd_) + "\\" + name).size() > kDosMaxDirectoryPath)
         showMessage(kPathTooLongText);
     dirCount_ = 0;
     fileCount_ = 0;
