@@ -90,7 +90,7 @@ private:
     void resetDirWindow();
 
     // File pages
-    void drawFileHeadings(const char* heading, const char* spaceFormat);
+    void drawFileHeadings();
     void drawFilePage();
     void drawPageNames(int first);
     void highlightFirstNameOfPage();
@@ -279,8 +279,6 @@ void Selector::changeDirectory() {
     if (dosChDir(name) != DOS_OK &&
         (withoutTrailingBackslash(cwd_) + "\\" + name).size() > kDosMaxDirectoryPath)
         showMessage(kPathTooLongText);
-    dirCount_ = 0;
-    fileCount_ = 0;
     fileIndex_ = 0;
     page_ = 1;
 }
@@ -291,7 +289,7 @@ Action Selector::showDirectory() {
     emptyName_ = false;
     drawFileWindow();
     drawDirWindow();
-    if (mode_ == kSelectFile) drawFileHeadings("File list dir", "Available disk space: %" PRIu64);
+    if (mode_ == kSelectFile) drawFileHeadings();
 
     if (fileCount_ == 0 && dirCount_ == 0) {
         fileWindow_.printAt(2, 3, 0, 4, "DISK EMPTY");
@@ -456,10 +454,10 @@ void Selector::resetDirWindow() {
 
 // ---- file pages -------------------------------------------------------------------
 
-void Selector::drawFileHeadings(const char* heading, const char* spaceFormat) {
+// The free-space line is drawn with the window.
+void Selector::drawFileHeadings() {
     drawPageNumber();
-    drawFreeSpace(spaceFormat);
-    fileWindow_.printAt(2, 1, 0, 4, heading);
+    fileWindow_.printAt(2, 1, 0, 4, "File list dir");
     fileWindow_.printAt(18, 1, 0, 4, cwd_.c_str());
 }
 
