@@ -6,25 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_support.h"
-#include "tests/tmux_session.h"
+#include "tests/foldrix_e2e.h"
 
 namespace {
-
-const std::string kConfigLine = "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK";
-
-void expectColours(TmuxSession& s, int column, int row, int foreground, int background) {
-    const TmuxSession::Cell c = s.cell(column, row);
-    EXPECT_EQ(c.dosForeground(), foreground) << "(" << column << "," << row << ")\n" << s.screenDump();
-    EXPECT_EQ(c.dosBackground(), background) << "(" << column << "," << row << ")";
-}
-
-// Drive C: is `root`; the program's home is its FOLDRIX folder.
-TmuxSession::Options driveC(const TempDir& root) {
-    TmuxSession::Options options;
-    options.environment = {{"FOLDRIX_DRIVES", "C=" + root.path()}, {"FOLDRIX_HOME", root.path() + "/FOLDRIX"}};
-    return options;
-}
 
 void expectScreen(TmuxSession& s, const std::vector<std::string>& expected) {
     s.waitUntil([&] { return s.screenLines() == expected; });
@@ -46,12 +30,12 @@ void enterDirectory(TmuxSession& s, const std::string& name) {
 
 TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
     TempDir root;
-    root.write("FOLDRIX/DFT.DBF", kConfigLine);
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     root.write("projects/readme.txt", "x");
     root.write("projects/alpha/notes.txt", "x");
-    TmuxSession s({buildDir() + "/foldrix"}, driveC(root));
+    TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(s.waitForText("Move")) << s.screenDump();  // the last button drawn
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
     const std::vector<std::string> mainScreen = s.screenLines();
 
     s.sendKeys({"z"});
@@ -95,13 +79,13 @@ TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
 
 TEST(SelectorEndToEnd, FileReadPagesThroughATextFileAndReturnsToTheMainMenu) {
     TempDir root;
-    root.write("FOLDRIX/DFT.DBF", kConfigLine);
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     std::string text;
     for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
     root.write("docs/notes.txt", text);
-    TmuxSession s({buildDir() + "/foldrix"}, driveC(root));
+    TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(s.waitForText("Move")) << s.screenDump();  // the last button drawn
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
     const std::vector<std::string> mainScreen = s.screenLines();
 
     s.sendKeys({"f"});

@@ -8,42 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/test_support.h"
-#include "tests/tmux_session.h"
+#include "tests/foldrix_e2e.h"
 
 namespace {
-
-const std::string kFirstRunLine = "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK";
-const std::string kKeyLine =
-    "              (F)-file      (Z)-zip      (U)-unzip      (M)-move                ";
-
-TmuxSession::Options optionsFor(const TempDir& root) {
-    TmuxSession::Options options;
-    options.environment = {{"FOLDRIX_DRIVES", "C=" + root.path()},
-                           {"FOLDRIX_HOME", root.path() + "/FOLDRIX"}};
-    return options;
-}
-
-// Characters of `length` cells from (column, row), as UTF-8.
-std::string textAt(TmuxSession& s, int column, int row, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text += s.cell(column + i, row).glyph;
-    return text;
-}
-
-// The main screen is drawn title first and buttons last: wait for all of it.
-bool waitForMainScreen(TmuxSession& s) {
-    return s.waitUntil([&] {
-        return textAt(s, 29, 2, 22) == "FOLDRIX 1.0 MAIN MENU " && textAt(s, 7, 3, 4) == "File" &&
-               textAt(s, 71, 3, 4) == "Move" && s.rowText(25) == kKeyLine;
-    });
-}
-
-void expectColours(TmuxSession& s, int column, int row, int foreground, int background) {
-    const TmuxSession::Cell c = s.cell(column, row);
-    EXPECT_EQ(c.dosForeground(), foreground) << "(" << column << "," << row << ")\n" << s.screenDump();
-    EXPECT_EQ(c.dosBackground(), background) << "(" << column << "," << row << ")";
-}
 
 // foldrix started by a shell that reports its exit code and stays, so the
 // terminal can be looked at as the user's shell finds it.
@@ -60,26 +27,26 @@ void expectEndedWith(TmuxSession& s, int exitCode) {
 TEST(ShellEndToEnd, MainScreenWrongKeyAboutAndExit) {
     TempDir root;
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
-    TmuxSession s(underShell(), optionsFor(root));
+    TmuxSession s(underShell(), foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
 
     EXPECT_EQ(s.cell(1, 1).glyph, "\u2554");
     EXPECT_EQ(s.cell(80, 24).glyph, "\u255D");
     expectColours(s, 1, 1, 14, 1);
-    EXPECT_EQ(textAt(s, 29, 2, 22), "FOLDRIX 1.0 MAIN MENU ");
-    EXPECT_EQ(s.rowText(25), kKeyLine);
+    EXPECT_EQ(s.textAt(29, 2, 22), "FOLDRIX 1.0 MAIN MENU ");
+    EXPECT_EQ(s.rowText(25), kMainKeyLine);
     expectColours(s, 16, 25, 0, 14);
-    EXPECT_EQ(textAt(s, 7, 3, 4), "File");
+    EXPECT_EQ(s.textAt(7, 3, 4), "File");
     expectColours(s, 7, 3, 14, 4);  // the hot-key letter
     expectColours(s, 8, 3, 0, 4);
     EXPECT_FALSE(s.cursorVisible());
 
     s.sendKeys({"x"});
     ASSERT_TRUE(s.waitForText("Invalid key.")) << s.screenDump();
-    EXPECT_EQ(textAt(s, 32, 11, 13), " Invalid key.");
+    EXPECT_EQ(s.textAt(32, 11, 13), " Invalid key.");
     expectColours(s, 33, 11, 14, 4);
-    EXPECT_EQ(textAt(s, 34, 18, 13), "Press any key");
+    EXPECT_EQ(s.textAt(34, 18, 13), "Press any key");
     expectColours(s, 34, 18, 1, 4);
     s.sendKeys({"q"});
     ASSERT_TRUE(s.waitForTextGone("Invalid key.")) << s.screenDump();
@@ -92,7 +59,7 @@ TEST(ShellEndToEnd, MainScreenWrongKeyAboutAndExit) {
     EXPECT_TRUE(s.waitForTextGone("Print man")) << "the list closes before About opens";
     s.sendKeys({"Enter"});
     ASSERT_TRUE(s.waitForTextGone("FOLDRIX 1.0 for Linux")) << s.screenDump();
-    EXPECT_EQ(s.rowText(25), kKeyLine);
+    EXPECT_EQ(s.rowText(25), kMainKeyLine);
 
     s.sendKeys({"f"});
     ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
@@ -104,7 +71,7 @@ TEST(ShellEndToEnd, MainScreenWrongKeyAboutAndExit) {
 TEST(ShellEndToEnd, CorruptSettingsLeaveThreeLinesOnTheNormalScreen) {
     TempDir root;
     root.write("FOLDRIX/DFT.DBF", "on SWAP_DISK");
-    TmuxSession s(underShell(), optionsFor(root));
+    TmuxSession s(underShell(), foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
     expectEndedWith(s, 1);
     EXPECT_EQ(s.rowText(1).substr(0, 39), "Configuration file \"DFT.DBF\" is corrupt") << s.screenDump();
@@ -116,7 +83,7 @@ TEST(ShellEndToEnd, CorruptSettingsLeaveThreeLinesOnTheNormalScreen) {
 TEST(ShellEndToEnd, FirstRunWritesTheDefaultsAndReachesTheMainMenu) {
     TempDir root;
     root.mkdir("FOLDRIX");
-    TmuxSession s(underShell(), optionsFor(root));
+    TmuxSession s(underShell(), foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("not found running setup.")) << s.screenDump();
     ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
@@ -134,7 +101,7 @@ TEST(ShellEndToEnd, ErrorWindowRetriesAndFailEndsTheProgram) {
     TempDir root;
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     const std::string away = root.path() + ".away";
-    TmuxSession s(underShell(), optionsFor(root));
+    TmuxSession s(underShell(), foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
     auto chooseReset = [&] {
@@ -146,19 +113,19 @@ TEST(ShellEndToEnd, ErrorWindowRetriesAndFailEndsTheProgram) {
     std::filesystem::rename(root.path(), away);
     chooseReset();
     ASSERT_TRUE(s.waitForText("Error: drive not ready")) << s.screenDump();
-    EXPECT_EQ(textAt(s, 30, 10, 23), "Error: drive not ready ");
-    EXPECT_EQ(textAt(s, 24, 11, 34), "Drive C (A)bort, (R)etry, (I)gnore");
-    EXPECT_EQ(textAt(s, 23, 8, 5), "ERROR");
+    EXPECT_EQ(s.textAt(30, 10, 23), "Error: drive not ready ");
+    EXPECT_EQ(s.textAt(24, 11, 34), "Drive C (A)bort, (R)etry, (I)gnore");
+    EXPECT_EQ(s.textAt(23, 8, 5), "ERROR");
     expectColours(s, 30, 10, 14, 4);
     s.sendKeys({"x"});
     s.sendKeys({"Escape"});
     std::filesystem::rename(away, root.path());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(textAt(s, 30, 10, 23), "Error: drive not ready ") << "other keys leave it waiting";
+    EXPECT_EQ(s.textAt(30, 10, 23), "Error: drive not ready ") << "other keys leave it waiting";
     s.sendKeys({"r"});
     ASSERT_TRUE(s.waitForTextGone("Error: drive not ready")) << s.screenDump();
-    EXPECT_EQ(textAt(s, 29, 2, 22), "FOLDRIX 1.0 MAIN MENU ");
-    EXPECT_EQ(s.rowText(25), kKeyLine);
+    EXPECT_EQ(s.textAt(29, 2, 22), "FOLDRIX 1.0 MAIN MENU ");
+    EXPECT_EQ(s.rowText(25), kMainKeyLine);
 
     std::filesystem::rename(root.path(), away);
     chooseReset();
@@ -173,7 +140,7 @@ TEST(ShellEndToEnd, DosRunsAShellInTheScreenAndComesBackToARedrawnMainMenu) {
     TempDir root;
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     root.mkdir("WORK");
-    TmuxSession::Options options = optionsFor(root);
+    TmuxSession::Options options = foldrixOptions(root);
     options.environment.push_back({"COMSPEC", "/bin/sh"});
     options.environment.push_back({"PS1", "dos> "});
     options.workDir = root.path() + "/WORK";
@@ -193,9 +160,9 @@ TEST(ShellEndToEnd, DosRunsAShellInTheScreenAndComesBackToARedrawnMainMenu) {
     s.sendKeys({"Enter"});
     ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
     EXPECT_EQ(s.screenDump().find("shell 42"), std::string::npos) << s.screenDump();
-    EXPECT_EQ(textAt(s, 7, 3, 4), "File");
-    EXPECT_EQ(textAt(s, 71, 3, 4), "Move");
-    EXPECT_EQ(s.rowText(25), kKeyLine);
+    EXPECT_EQ(s.textAt(7, 3, 4), "File");
+    EXPECT_EQ(s.textAt(71, 3, 4), "Move");
+    EXPECT_EQ(s.rowText(25), kMainKeyLine);
     EXPECT_FALSE(s.cursorVisible());
     s.sendKeys({"f"});
     ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
