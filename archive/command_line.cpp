@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/dos_names.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -68,12 +70,6 @@ std::vector<std::string> splitWords(const std::string& text) {
     }
     if (!word.empty()) words.push_back(word);
     return words;
-}
-
-size_t dosNameStart(const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
-    if (cut != std::string::npos) return cut + 1;
-    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
 std::string dosProgramName(const std::string& word) {

@@ -19,10 +19,6 @@ bool parseCommandLine(const std::string& line, CommandLine* parsed, std::string*
 // The blank-separated words of a text.
 std::vector<std::string> splitWords(const std::string& text);
 
-// Where the last name of a DOS path starts: after its last backslash (or
-// slash), else after the drive's colon.
-size_t dosNameStart(const std::string& path);
-
 // The program a command word names, as DOS knows it: the last name, upper
 // case, without a .EXE or .COM ending ("c:\pk\pkzip.exe" -> "PKZIP").
 std::string dosProgramName(const std::string& word);

@@ -5,6 +5,7 @@
 
 #include "archive/command_line.h"
 #include "platform/dos.h"
+#include "platform/dos_names.h"
 
 namespace {
 

@@ -676,8 +676,7 @@ int nextMatch(DosFindState& s, DosFindData* found) {
 int dosFindFirst(const char* pattern, uint8_t attrib, DosFindData* found) {
     found->state.reset();
     const std::string text = pattern ? pattern : "";
-    const size_t cut = text.find_last_of("\\/");
-    const size_t nameStart = cut != std::string::npos ? cut + 1 : (text.size() >= 2 && text[1] == ':' ? 2 : 0);
+    const size_t nameStart = dosNameStart(text);
     const std::string folderPart = text.substr(0, nameStart), name = text.substr(nameStart);
 
     Resolved folder;

@@ -180,3 +180,9 @@ bool dosPatternMatches(const DosPattern& pattern, std::string_view dosName) {
 }
 
 bool dosHasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+size_t dosNameStart(std::string_view path) {
+    const size_t cut = path.find_last_of("\\/");
+    if (cut != std::string_view::npos) return cut + 1;
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}

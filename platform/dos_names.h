@@ -1,4 +1,5 @@
-// 8.3 names for host file names, and DOS wildcard matching.
+// 8.3 names for host file names, DOS wildcard matching, and where the last
+// name of a DOS path starts.
 //
 // A host name shows in one of three ways:
 //  - as itself, when it already is a valid upper-case 8.3 name ("README.TXT");
@@ -40,3 +41,7 @@ DosPattern dosCompilePattern(std::string_view pattern);
 // padding included, so "*.*" matches names without an extension too.
 bool dosPatternMatches(const DosPattern& pattern, std::string_view dosName);
 bool dosHasWildcards(std::string_view name);
+
+// Where the last name of a DOS path starts: after its last backslash (or
+// slash), else after the drive's colon.
+size_t dosNameStart(std::string_view path);
