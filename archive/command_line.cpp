@@ -1,7 +1,5 @@
 #include "archive/command_line.h"
 
-#include <cctype>
-
 #include "platform/dos_names.h"
 
 namespace {
@@ -73,8 +71,7 @@ std::vector<std::string> splitWords(const std::string& text) {
 }
 
 std::string dosProgramName(const std::string& word) {
-    std::string name = word.substr(dosNameStart(word));
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string name = dosUpper(std::string_view(word).substr(dosNameStart(word)));
     for (const std::string ending : {".EXE", ".COM"})
         if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
             name.erase(name.size() - ending.size());

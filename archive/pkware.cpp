@@ -1,7 +1,6 @@
 #include "archive/pkware.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "archive/command_line.h"
 #include "platform/dos.h"
@@ -9,14 +8,7 @@
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool isOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
-
-bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 std::string withZipExtension(const std::string& path) {
     const std::string name = path.substr(dosNameStart(path));
@@ -60,7 +52,7 @@ struct Split {
 Split splitArguments(const std::vector<std::string>& words) {
     Split split;
     for (size_t i = 1; i < words.size(); ++i) {
-        if (isOption(words[i])) split.options.push_back(upper(words[i]));
+        if (isOption(words[i])) split.options.push_back(dosUpper(words[i]));
         else split.names.push_back(words[i]);
     }
     return split;
@@ -108,7 +100,7 @@ bool translateZip(const Split& split, std::vector<std::string>* argv, std::strin
     // The zip file is made under the name given, which DOS could not create
     // with wildcards in it.
     const std::string zipName = withZipExtension(split.names[0]);
-    if (hasWildcard(zipName.substr(dosNameStart(zipName)))) {
+    if (dosHasWildcards(zipName.substr(dosNameStart(zipName)))) {
         *error = "PKZIP takes no wildcards in a zip file name";
         return false;
     }
@@ -117,7 +109,7 @@ bool translateZip(const Split& split, std::vector<std::string>* argv, std::strin
     *argv = {"zip", "-j", "-nw", zip};
     for (size_t i = 1; i < split.names.size(); ++i) {
         const std::string& name = split.names[i];
-        if (hasWildcard(name)) {
+        if (dosHasWildcards(name)) {
             for (const std::string& file : expandPattern(name)) argv->push_back(file);
         } else {
             std::string file;
