@@ -212,6 +212,18 @@ void mouseDisable() {
     state().mouse.disabled = true;
 }
 
+namespace {
+void (*g_terminalLostHandler)() = nullptr;
+}  // namespace
+
+void setTerminalLostHandler(void (*handler)()) { g_terminalLostHandler = handler; }
+
+void runTerminalLostHandler() {
+    void (*handler)() = g_terminalLostHandler;
+    g_terminalLostHandler = nullptr;  // once, also if it ends up here again
+    if (handler) handler();
+}
+
 void setConsoleBackend(ConsoleBackend* b) {
     state().backend = b;
     if (b) b->invalidate();

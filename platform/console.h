@@ -108,6 +108,15 @@ public:
 };
 
 void setConsoleBackend(ConsoleBackend* backend);
+
+// The terminal went away (end of input, a hang-up). Whoever holds something
+// that must not outlive the program (a hosted child) sets a handler while it
+// does, and clears it (nullptr) after. The backend that sees the loss runs it
+// once through runTerminalLostHandler(), puts the terminal back and ends the
+// program with kTerminalLostExit.
+constexpr int kTerminalLostExit = 129;
+void setTerminalLostHandler(void (*handler)());
+void runTerminalLostHandler();
 ConsoleBackend* consoleBackend();
 void pushKeyCode(uint8_t code);
 // Drops every queued key code and resets the screen state; tests start clean.

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when run as root;
 # otherwise names the missing ones.
 set -e
-packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux"
+# Extra packages for one goal may be named as arguments (make fuzz: clang).
+packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux $*"
 missing=""
 # Only "installed" counts: a removed package whose configuration files remain
 # is still known to dpkg but gives the build nothing.
