@@ -10,8 +10,9 @@ namespace {
 
 // The attribute a DOS prompt leaves on the screen: light grey on black.
 constexpr uint8_t kStartupAttribute = 0x07;
-// How long keyPressed may block when nothing waits: keeps polling loops idle.
-constexpr int kPollMs = 5;
+// How long keyPressed may wait when no key comes: the polling loops of menus
+// and fields then wake twice a second; a key ends the wait at once.
+constexpr int kPollMs = 500;
 
 struct MouseState {
     int status = 0;
@@ -136,9 +137,10 @@ bool brightBackgrounds() { return state().bright; }
 
 void presentScreen() { backend().present(); }
 
-void waitRetrace() {
+void waitRetrace() { backend().present(); }
+
+void sleepToNextFrame() {
     ConsoleBackend& b = backend();
-    b.present();
     const uint64_t now = b.nowMs();
     const uint64_t nextFrame = ((now * 60 / 1000 + 1) * 1000 + 59) / 60;
     b.sleepMs(static_cast<int>(nextFrame > now ? nextFrame - now : 1));

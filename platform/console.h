@@ -55,9 +55,11 @@ void setBrightBackgrounds();
 void setBlinking();
 bool brightBackgrounds();
 
-// Display pacing
+// Display pacing: waitRetrace shows the frame and returns at once; an
+// animation a user should see step by step sleeps to the next 1/60 s itself.
 void waitRetrace();
 void presentScreen();
+void sleepToNextFrame();
 
 // Keyboard: one byte per read; extended keys arrive as 0 then the scan code
 int readKey();

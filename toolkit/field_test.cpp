@@ -326,6 +326,7 @@ public:
     void send(char byte) { (void)!write(fds_[1], &byte, 1); }
     void present() override {}
     void pollInput(int timeoutMs) override {
+        ++polls;
         pollfd p{fds_[0], POLLIN, 0};
         if (poll(&p, 1, timeoutMs) <= 0) return;
         char buffer[16];
@@ -339,6 +340,7 @@ public:
     }
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     void bell() override {}
+    int polls = 0;
 
 private:
     int fds_[2] = {-1, -1};
@@ -351,6 +353,7 @@ double processCpuSeconds() {
 }
 }  // namespace
 
+// Waiting wakes at most twice a second, and a key still ends the wait at once.
 TEST(FieldIdle, WaitingForAKeyUsesNoMeasurableCpu) {
     for (bool number : {false, true}) {
         PipeConsole console;
@@ -358,17 +361,22 @@ TEST(FieldIdle, WaitingForAKeyUsesNoMeasurableCpu) {
         Tnumeral digits;
         text.define(10, 5, 20, 0);
         digits.define(10, 6, 5, 0);
+        std::chrono::steady_clock::time_point sent;
         std::thread typist([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            sent = std::chrono::steady_clock::now();
             console.send(key::Enter);
         });
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = processCpuSeconds();
         if (number) digits.editNavigate();
         else text.edit();
+        const auto done = std::chrono::steady_clock::now();
         const double cpu = processCpuSeconds() - cpuStart;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        const double wall = std::chrono::duration<double>(done - wallStart).count();
         typist.join();
+        EXPECT_LE(console.polls, 2 * static_cast<int>(wall) + 2) << (number ? "number" : "text");
+        EXPECT_LT(done - sent, std::chrono::milliseconds(100)) << "key latency";
         const double share = cpu / wall;
         std::printf("%s field idle: %.4f s CPU over %.3f s (%.2f%%)\n", number ? "number" : "text", cpu, wall,
                     share * 100);

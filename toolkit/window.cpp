@@ -123,6 +123,7 @@ void Twindow::openExploding() {
     saveCovered();
     const int start = std::max((right_ - left_) / 2 - 2, 0);
     for (int n = start; n >= 0; --n) {
+        sleepToNextFrame();  // the one animation: a step a frame
         clearInsideOf(left_ + n, right_ - n);
         drawFrameOf(left_ + n, right_ - n);
     }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/headless.h"
 #include "platform/testing/test_support.h"
+#include "toolkit/button.h"
+#include "toolkit/field.h"
 
 namespace {
 
@@ -400,4 +404,36 @@ TEST(WindowDivider, RedrawnFrameCoversTheDividerEnds) {
     const std::vector<Cell> before = snapshot();
     w.drawDivider(2, 0, 4);  // no such orientation
     EXPECT_EQ(firstDifference(before), "");
+}
+
+// Only the exploding window is an animation; every other draw shows its frame
+// and goes on, so menus open as fast as the terminal takes them.
+TEST(WindowPacing, NothingButTheExplodingWindowWaitsForAFrame) {
+    const std::vector<std::pair<const char*, std::function<void()>>> draws = {
+        {"open and close", [] {
+             Twindow w;
+             w.define(10, 5, 40, 12, 15, 1, 1, 0);
+             w.open();
+             w.clearInside();
+             w.close();
+         }},
+        {"button", [] {
+             Tbutton b;
+             b.define(5, 5, "OK", 0);
+             b.draw(1, 7, 0, 4);
+             b.drawPressed(1);
+         }},
+        {"field", [] {
+             Tstring field;
+             field.define(5, 5, 20, 1);
+             field.setText("ABC");
+             field.show();
+         }},
+    };
+    for (const auto& [name, draw] : draws) {
+        HeadlessConsole console;
+        const uint64_t start = console.nowMs();
+        draw();
+        EXPECT_EQ(console.nowMs(), start) << name;
+    }
 }
