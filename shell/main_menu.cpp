@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "shell/menus.h"
 #include "toolkit/button.h"
+#include "toolkit/message.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -46,17 +47,14 @@ void defineMainScreen() {
 void drawReleased(Tbutton& button) { button.draw(1, 4, 0, 14); }
 
 void showInvalidKey() {
-    Twindow& w = mainScreen().invalidKey;
-    w.open();
-    static const char* const kLines[] = {
-        " Invalid key.",        "Valid keys are:",       "\"F\" = File menu.",
-        "\"Z\" = Zip menu.",    "\"U\" = Unzip menu.",   "\"M\" = Move menu.",
-    };
-    for (int row = 1; row <= 6; ++row) w.printAt(2, row, 14, 4, kLines[row - 1]);
-    w.printCentered(8, 1, 4, "Press any key");
-    w.printCentered(9, 1, 4, " to continue.");
-    readKey();
-    w.close();
+    showMessage(mainScreen().invalidKey, {{1, " Invalid key.", 14, 2},
+                                          {2, "Valid keys are:", 14, 2},
+                                          {3, "\"F\" = File menu.", 14, 2},
+                                          {4, "\"Z\" = Zip menu.", 14, 2},
+                                          {5, "\"U\" = Unzip menu.", 14, 2},
+                                          {6, "\"M\" = Move menu.", 14, 2},
+                                          {8, "Press any key", 1},
+                                          {9, " to continue.", 1}});
 }
 
 int foldMenuKey(int k) {

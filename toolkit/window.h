@@ -38,6 +38,7 @@ public:
     int top() const { return top_; }
     int right() const { return right_; }
     int bottom() const { return bottom_; }
+    int background() const { return background_; }
     unsigned saveSize() const { return saveSize_; }
 
 protected:

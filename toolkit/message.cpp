@@ -1,0 +1,54 @@
+#include "toolkit/message.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/console.h"
+
+void printMessageLines(Twindow& window, const std::vector<MessageLine>& lines) {
+    for (const MessageLine& line : lines) {
+        if (line.column > 0) window.printAt(line.column, line.row, line.foreground, window.background(), line.text.c_str());
+        else window.printCentered(line.row, line.foreground, window.background(), line.text.c_str());
+    }
+}
+
+int showMessage(Twindow& window, const std::vector<MessageLine>& lines) {
+    window.open();
+    printMessageLines(window, lines);
+    const int key = readKey();
+    window.close();
+    return key;
+}
+
+bool readYesNo() {
+    for (;;) {
+        const int key = std::toupper(readKey());
+        if (key == 'Y' || key == 'N') return key == 'Y';
+    }
+}
+
+bool askYesNo(Twindow& window, const std::vector<MessageLine>& lines) {
+    window.open();
+    printMessageLines(window, lines);
+    const bool yes = readYesNo();
+    window.close();
+    return yes;
+}
+
+void showNotice(std::vector<std::string> lines) {
+    constexpr size_t kMaxLine = 72;
+    constexpr int kTop = 9;
+    lines.push_back("Press any key");
+    size_t width = 0;
+    for (std::string& line : lines) {
+        if (line.size() > kMaxLine) line = line.substr(0, kMaxLine - 3) + "...";
+        width = std::max(width, line.size());
+    }
+    const int left = static_cast<int>((kScreenCols - (width + 6)) / 2) + 1;
+    Twindow box;
+    box.define(left, kTop, left + static_cast<int>(width) + 5, kTop + static_cast<int>(lines.size()) + 1, 14, 4, 1, 0);
+    std::vector<MessageLine> rows;
+    for (size_t i = 0; i < lines.size(); ++i) rows.push_back({static_cast<int>(i) + 1, lines[i]});
+    flushKeyboard();
+    showMessage(box, rows);
+}
