@@ -55,18 +55,8 @@ std::string programHostFolder() {
     return std::filesystem::path(path).parent_path().string();
 }
 
-HomeDirVisit::HomeDirVisit() : callerPath_(dosCurrentPath()) {
+HomeDirVisit::HomeDirVisit() {
     const int homeDrive = std::toupper(static_cast<unsigned char>(homeDir[0])) - 'A';
-    if (homeDrive != dosGetDrive()) {
-        std::string dir;
-        if (dosGetCurDir(homeDrive + 1, &dir) == DOS_OK)
-            homeDrivePath_ = std::string(1, static_cast<char>('A' + homeDrive)) + ":\\" + dir;
-    }
+    if (homeDrive != dosGetDrive()) guard_.keepDrive(homeDrive);
     dosMakeCurrent(homeDir);
-}
-
-HomeDirVisit::~HomeDirVisit() {
-    if (stayHome_) return;
-    if (!homeDrivePath_.empty()) dosMakeCurrent(homeDrivePath_.c_str());
-    dosMakeCurrent(callerPath_.c_str());
 }

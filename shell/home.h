@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/dos_place.h"
+
 constexpr int kHomeDirBytes = 80;  // 79 characters and the terminating zero
 
 // Drive and directory of the program, without a trailing backslash ("C:\FOLDRIX",
@@ -29,14 +31,11 @@ std::string programHostFolder();
 class HomeDirVisit {
 public:
     HomeDirVisit();
-    ~HomeDirVisit();
     HomeDirVisit(const HomeDirVisit&) = delete;
     HomeDirVisit& operator=(const HomeDirVisit&) = delete;
     // Leave the home directory current when the visit ends.
-    void stayHome() { stayHome_ = true; }
+    void stayHome() { guard_.stay(); }
 
 private:
-    std::string callerPath_;    // "C:\DL", the caller's drive and directory
-    std::string homeDrivePath_; // the home drive's directory, when another drive was current
-    bool stayHome_ = false;
+    DosPlaceGuard guard_;
 };

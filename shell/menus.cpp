@@ -5,6 +5,7 @@
 #include "archive/launcher.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_place.h"
 #include "selector/selector.h"
 #include "shell/home.h"
 #include "shell/operations.h"
@@ -27,12 +28,11 @@ int pickFromList(const char* const* items, int count, int column, int width) {
 int redrawWhenUsed(int result) { return result != 0 ? 1 : 0; }
 
 int runDosShell() {
-    const std::string savedPath = dosCurrentPath();
+    DosPlaceGuard place;
     showCursor();
     fillScreen(' ', 15, 0);
     runProgram("command.com", {});
     setBrightBackgrounds();
-    dosMakeCurrent(savedPath.c_str());
     hideCursor();
     return 1;
 }

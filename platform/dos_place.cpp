@@ -1,0 +1,36 @@
+#include "platform/dos_place.h"
+
+#include "platform/dos.h"
+
+DosPlaceGuard::DosPlaceGuard() : current_(dosCurrentPath()) {}
+
+DosPlaceGuard::~DosPlaceGuard() {
+    if (stay_) return;
+    for (const std::string& other : others_) dosMakeCurrent(other.c_str());
+    dosMakeCurrent(current_.c_str());
+}
+
+void DosPlaceGuard::keepDrive(int drive) {
+    std::string dir;
+    if (dosGetCurDir(drive + 1, &dir) != DOS_OK) return;
+    others_.push_back(std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir);
+}
+
+DosPathParts dosSplitPath(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    if (slash == std::string::npos) {
+        if (drive) return {path.substr(0, 2), path.substr(2)};
+        return {"", path};
+    }
+    // The backslash of a root stays with the folder.
+    const bool root = slash == 0 || (drive && slash == 2);
+    return {path.substr(0, root ? slash + 1 : slash), path.substr(slash + 1)};
+}
+
+std::string dosJoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    if (last == '\\' || (folder.size() == 2 && last == ':')) return folder + name;
+    return folder + "\\" + name;
+}
