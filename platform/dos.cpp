@@ -991,3 +991,5 @@ int dosCriticalError(int errorCode, int drive) {
 }
 
 void dosSetAbortHandler(void (*onAbort)()) { g_abortHandler = onAbort; }
+
+bool dosAskRetry(int errorCode, int drive) { return retryAfterDeviceError(errorCode, drive); }

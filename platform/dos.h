@@ -138,6 +138,9 @@ void dosSetCriticalErrorHandler(CriticalErrorHandler handler);
 // Reports a device error through the installed handler; returns its action.
 // Without a handler: abort.
 int dosCriticalError(int errorCode, int drive);
+// Reports a device error and acts on the answer as every DOS request does:
+// true for retry; abort ends the program; ignore gives false.
+bool dosAskRetry(int errorCode, int drive);
 // What abort does: DOS ends the program. The shell installs the ending that
 // restores the terminal; without one the process exits with code 0.
 void dosSetAbortHandler(void (*onAbort)());
