@@ -78,6 +78,21 @@ TEST_F(CriticalErrorTest, WindowShowsTheErrorAndTheDrive) {
     }
 }
 
+// Every code's text as the user reads it, written out rather than taken from the table.
+TEST_F(CriticalErrorTest, EachCodeNamesItsError) {
+    const char* const texts[16] = {
+        "write protect",    "unknown unit", "drive not ready", "unknown command",
+        "data error (CRC)", "bad request",  "seek error",      "unknown media type",
+        "sector not found", "printer out of paper", "write fault", "read fault",
+        "general failure",  "reserved",     "reserved",        "invalid disk change",
+    };
+    for (int code = 0; code < 16; ++code) {
+        console.key('i');
+        criticalErrorHandler(code, 2);
+        EXPECT_EQ(std::string(criticalErrorLine1), std::string("Error: ") + texts[code] + " ") << code;
+    }
+}
+
 TEST_F(CriticalErrorTest, LettersAnswerAndEverythingElseIsIgnored) {
     struct Case {
         char key;
