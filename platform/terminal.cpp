@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -160,9 +161,37 @@ struct RestoreState {
 };
 RestoreState g_restore;
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// How long putting the terminal back waits for it to take the bytes: a
+// terminal that is gone or stopped must not hold up the end.
+constexpr int kRestoreWriteWaitMs = 100;
+
+// Signals that are always caught: a crash must put the terminal back even when
+// the caller ignored its signal (the kernel ends the process all the same).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Faults that happen again when the handler returns, so the handler that had
+// them before us (a sanitizer) sees the real fault.
+constexpr int kRecurringFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Signals whose default action does not end the process, or that cannot be caught.
+constexpr int kHarmlessSignals[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
+                                    SIGTTOU, SIGURG,  SIGWINCH, SIGKILL};
 struct sigaction g_previous[NSIG];
+
+template <size_t N>
+bool isOneOf(int sig, const int (&list)[N]) {
+    for (int s : list)
+        if (s == sig) return true;
+    return false;
+}
+
+// The real-time signals between the last classic one and SIGRTMIN belong to
+// the C library.
+bool isLibcReserved(int sig) { return sig > SIGSYS && sig < SIGRTMIN; }
+
+// Every signal whose default action ends the process; SIGPIPE is not among
+// them because it is ignored (a failed write is seen where it happens).
+bool endsTheProgram(int sig) {
+    return sig != SIGPIPE && !isOneOf(sig, kHarmlessSignals) && !isLibcReserved(sig);
+}
 
 // Appends a terminfo string without its padding delays ("$<5>").
 void appendCapability(const char* name) {
@@ -186,50 +215,80 @@ void prepareRestore() {
     for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(cap);
 }
 
-void restoreFromSignal() {
-    if (!g_restore.active) return;
-    g_restore.active = 0;
+bool descriptorGone(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+// Writes as much of the bytes as the terminal takes without waiting long.
+void writeWithoutBlocking(const char* bytes, size_t length) {
     size_t done = 0;
-    while (done < g_restore.sequenceLength) {
-        const ssize_t n = write(STDOUT_FILENO, g_restore.sequence + done, g_restore.sequenceLength - done);
-        if (n <= 0) break;
+    while (done < length) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, kRestoreWriteWaitMs) != 1 || descriptorGone(out.revents)) return;
+        const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+        if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
-    if (g_restore.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_restore.modes);
 }
 
-bool isTerminationSignal(int sig) {
-    for (int s : kTerminationSignals)
-        if (s == sig) return true;
-    return false;
+// Async-signal-safe, and never blocks on a terminal that went away.
+void putTerminalBack() {
+    if (!g_restore.active) return;
+    g_restore.active = 0;
+    writeWithoutBlocking(g_restore.sequence, g_restore.sequenceLength);
+    if (g_restore.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
 }
 
 void onFatalSignal(int sig, siginfo_t* info, void*) {
-    restoreFromSignal();
+    putTerminalBack();
     // Hand the signal to whoever had it before us (the default action, or a
-    // sanitizer's crash report).
+    // sanitizer's crash report). A crash signal the caller ignored still ends.
+    if (g_previous[sig].sa_handler == SIG_IGN) g_previous[sig].sa_handler = SIG_DFL;
     sigaction(sig, &g_previous[sig], nullptr);
-    const bool hardwareFault = !isTerminationSignal(sig) && sig != SIGABRT && info && info->si_code > 0;
     // A real fault happens again when the handler returns; anything else is sent again.
-    if (!hardwareFault) raise(sig);
+    const bool recurringFault = isOneOf(sig, kRecurringFaults) && info && info->si_code > 0;
+    if (!recurringFault) raise(sig);
 }
+
+// A signal is taken over only where its default action would end us: one the
+// caller chose to ignore (nohup) stays ignored, one somebody handles stays
+// theirs. Crashes are always caught, and passed on.
+bool takesOver(int sig) { return isOneOf(sig, kCrashSignals) || g_previous[sig].sa_handler == SIG_DFL; }
 
 void installSignalHandlers() {
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    for (int sig : kTerminationSignals) {
-        // A signal the caller chose to ignore (nohup) stays ignored.
-        if (g_previous[sig].sa_handler == SIG_IGN) continue;
-        sigaction(sig, &action, nullptr);
-    }
-    for (int sig : kCrashSignals) sigaction(sig, &action, nullptr);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+        if (endsTheProgram(sig) && takesOver(sig)) sigaction(sig, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
 }
 
 void rememberSignalHandlers() {
-    for (int sig : kTerminationSignals) sigaction(sig, nullptr, &g_previous[sig]);
-    for (int sig : kCrashSignals) sigaction(sig, nullptr, &g_previous[sig]);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+        if (endsTheProgram(sig)) sigaction(sig, nullptr, &g_previous[sig]);
+}
+
+// ---- A terminal that went away -------------------------------------------------
+
+// Nothing can be shown or read any more: whatever must not outlive us is
+// ended, the terminal is put back as far as it still takes it, and we go.
+[[noreturn]] void endForLostTerminal() {
+    runTerminalLostHandler();
+    putTerminalBack();
+    std::exit(kTerminalLostExit);
+}
+
+// Output that fails is seen here: curses drops a failed write without telling.
+void checkOutputStillThere() {
+    pollfd out{STDOUT_FILENO, 0, 0};
+    if (poll(&out, 1, 0) == 1 && descriptorGone(out.revents)) endForLostTerminal();
+}
+
+// Waits up to timeoutMs (-1: no limit) for input; a hang-up or the end of the
+// input ends the program.
+void waitForInput(int timeoutMs) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, timeoutMs) == 1 && descriptorGone(in.revents)) endForLostTerminal();
 }
 
 // Box-drawing glyphs need a UTF-8 locale; the rest of the program's locale
@@ -259,7 +318,9 @@ public:
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     void bell() override {
-        if (g_restore.active) beep_sp(screen_);
+        if (!g_restore.active) return;
+        beep_sp(screen_);
+        checkOutputStillThere();
     }
     int inputFd() override { return STDIN_FILENO; }
     void invalidate() override { fullRedraw_ = true; }
@@ -307,6 +368,7 @@ void TerminalConsole::showNotice() {
     cursorKnown_ = false;
     wnoutrefresh(stdscr);
     doupdate();
+    checkOutputStillThere();
     noticeShown_ = true;
 }
 
@@ -375,6 +437,7 @@ void TerminalConsole::present() {
     if (placeCursor() || changed) {
         wnoutrefresh(stdscr);
         doupdate();
+        checkOutputStillThere();
     }
 }
 
@@ -390,8 +453,11 @@ void TerminalConsole::pollInput(int timeoutMs) {
         sleepMs(timeoutMs < 0 ? 100 : timeoutMs);
         return;
     }
+    // curses reads the end of input as "no key", again and again: the wait
+    // is ours, so that a terminal that went away is seen.
+    waitForInput(timeoutMs);
     std::vector<TerminalInput> burst;
-    wtimeout(stdscr, timeoutMs);
+    wtimeout(stdscr, 0);  // take what came without waiting
     wint_t ch = 0;
     for (int got = wget_wch(stdscr, &ch); got != ERR; got = wget_wch(stdscr, &ch)) {
         if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
@@ -399,7 +465,6 @@ void TerminalConsole::pollInput(int timeoutMs) {
         } else {
             burst.push_back({got == KEY_CODE_YES, static_cast<int>(ch)});
         }
-        wtimeout(stdscr, 0);  // take the rest of the burst without waiting
     }
     // Keys typed while the notice hides the screen would act unseen.
     if (tooSmall()) return;

@@ -7,7 +7,10 @@
 //   terminalSuspend(); puts("text on the normal screen"); exit(1);
 //
 // Once started, the terminal is put back as it was on every way out: normal
-// exit (atexit), SIGINT/SIGTERM/SIGHUP/SIGQUIT and a crash.
+// exit (atexit), every signal that would end the program (which then ends it
+// as that signal would) and a crash. SIGPIPE is ignored. When the terminal
+// goes away (a hang-up, the end of input, output that fails) the program runs
+// runTerminalLostHandler() and ends with kTerminalLostExit (console.h).
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,27 @@
 #include "platform/terminal.h"
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/console.h"
+
+// curses' beep() would clash with the console's.
+#define beep curses_beep_unused
 #define NCURSES_NOMACROS
 #include <curses.h>
+#undef beep
 
 namespace {
 
@@ -117,6 +135,128 @@ TEST(TerminalColours, PairsAreHandedOutOnceAndRunningOutKeepsTheBackground) {
             defined += got.isNew;
         }
     EXPECT_EQ(defined, 255);
+}
+
+// ---- A terminal that goes away while the console waits ---------------------------
+
+// How long the program may take to draw, and to end once its terminal went.
+constexpr int kEndWaitMs = 5000;
+
+int g_lostMarkerFd = -1;
+
+void markTerminalLost() {
+    const ssize_t ignored = write(g_lostMarkerFd, "L", 1);
+    (void)ignored;
+}
+
+// In a child process on the pseudo-terminals given: the terminal console
+// waiting for keys and redrawing a cell, as a menu does, until something ends it.
+[[noreturn]] void waitOnTerminal(int input, int output, bool ignoreHangUp, int markerFd) {
+    setsid();
+    ioctl(input, TIOCSCTTY, 0);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    if (ignoreHangUp) signal(SIGHUP, SIG_IGN);
+    setenv("TERM", "xterm", 1);
+    g_lostMarkerFd = markerFd;
+    setTerminalLostHandler(markTerminalLost);
+    std::string error;
+    if (!terminalStart(&error)) _exit(2);
+    for (int i = 0;; ++i) {
+        putText(1, 1, 7, 0, i % 2 ? "-" : "|");
+        keyPressed();
+    }
+}
+
+// Reads what the child wrote until `marker` shows up (it has drawn) or time runs out.
+bool readUntil(int fd, const std::string& marker, int timeoutMs) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd in{fd, POLLIN, 0};
+        if (poll(&in, 1, 50) != 1) continue;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        seen.append(buffer, static_cast<size_t>(n));
+        if (seen.find(marker) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The child's wait status, or nothing if it is still running after timeoutMs
+// (it is then killed).
+std::optional<int> waitForChild(pid_t pid, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+struct LostCase {
+    const char* name;
+    bool ignoreHangUp;
+    bool outputOnly;  // input stays; only the terminal that shows the grid goes
+    bool exitsWithLostCode;  // else SIGHUP ends it
+};
+
+// Starts the waiting program on pseudo-terminals, closes the one that goes
+// away and checks how the program ended.
+void closeTerminalUnder(const LostCase& c) {
+    int inMaster = -1, inSlave = -1, outMaster = -1, outSlave = -1, marker[2];
+    winsize size{};
+    size.ws_col = kScreenCols;
+    size.ws_row = kScreenRows;
+    ASSERT_EQ(openpty(&inMaster, &inSlave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(openpty(&outMaster, &outSlave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(pipe(marker), 0);
+    const int output = c.outputOnly ? outSlave : inSlave;
+    const int shown = c.outputOnly ? outMaster : inMaster;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(inMaster);
+        close(outMaster);
+        close(marker[0]);
+        waitOnTerminal(inSlave, output, c.ignoreHangUp, marker[1]);
+    }
+    close(inSlave);
+    close(outSlave);
+    close(marker[1]);
+    // The grid's cell (1,1) turning into "|" or "-" shows it waits and draws.
+    EXPECT_TRUE(readUntil(shown, "|", kEndWaitMs));
+    close(shown);
+    const std::optional<int> status = waitForChild(pid, kEndWaitMs);
+    close(c.outputOnly ? inMaster : outMaster);
+    char mark = 0;
+    const bool handlerRan = read(marker[0], &mark, 1) == 1;
+    close(marker[0]);
+    ASSERT_TRUE(status.has_value()) << "still running after the terminal went";
+    if (c.exitsWithLostCode) {
+        ASSERT_TRUE(WIFEXITED(*status)) << "signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), kTerminalLostExit);
+        EXPECT_TRUE(handlerRan);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(*status));
+        EXPECT_EQ(WTERMSIG(*status), SIGHUP);
+    }
+}
+
+TEST(TerminalLost, ClosingTheTerminalEndsTheWaitingProgram) {
+    const LostCase cases[] = {
+        {"hang-up ignored: the end of input ends it", true, false, true},
+        {"hang-up not ignored: SIGHUP ends it", false, false, false},
+        {"only the output goes: the failed write ends it", true, true, true},
+    };
+    for (const LostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeTerminalUnder(c);
+    }
 }
 
 }  // namespace

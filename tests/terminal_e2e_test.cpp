@@ -1,5 +1,8 @@
 // The terminal console in a real terminal: termcheck drawn in tmux.
+#include <dirent.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +13,10 @@
 #include <thread>
 
 #include "platform/testing/test_support.h"
+#include "tests/foldrix_e2e.h"
 #include "tests/tmux_session.h"
+
+extern char** environ;
 
 namespace {
 
@@ -18,9 +24,18 @@ constexpr int kWaitMs = 10000;
 
 std::string termcheck() { return buildDir() + "/termcheck"; }
 
+// What the shell finds the terminal's modes to be after termcheck: cooked
+// (line editing, echo, signal keys) or left raw.
+const std::string kReportModes =
+    "case \" $(stty -a | tr '\\n;' '  ') \" in *' -icanon '*|*' -echo '*|*' -isig '*) echo MODES RAW;; "
+    "*) echo MODES COOKED;; esac";
+
 // termcheck between two shell lines, so what it leaves behind can be read.
-std::vector<std::string> inShell(const std::string& arguments = "") {
-    return {"sh", "-c", "echo BEFORE; '" + termcheck() + "' " + arguments + "; echo RESTORED $?; exec sleep 60"};
+// `prelude` runs first, for termcheck alone (e.g. a trap that ignores a signal).
+std::vector<std::string> inShell(const std::string& arguments = "", const std::string& prelude = "") {
+    return {"sh", "-c",
+            "echo BEFORE; ulimit -c 0; (" + prelude + "exec '" + termcheck() + "' " + arguments +
+                "); echo RESTORED $?; " + kReportModes + "; exec sleep 60"};
 }
 
 int pidOnScreen(TmuxSession& s) {
@@ -32,6 +47,8 @@ int pidOnScreen(TmuxSession& s) {
 void expectRestored(TmuxSession& s, const std::string& restoredLine) {
     ASSERT_TRUE(s.waitForText("RESTORED", kWaitMs)) << s.screenDump();
     EXPECT_NE(s.screenDump().find(restoredLine), std::string::npos) << s.screenDump();
+    ASSERT_TRUE(s.waitForText("MODES", kWaitMs)) << s.screenDump();
+    EXPECT_NE(s.screenDump().find("MODES COOKED"), std::string::npos) << s.screenDump();
     EXPECT_FALSE(s.alternateScreen());
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_EQ(s.rowText(1).substr(0, 6), "BEFORE") << s.screenDump();
@@ -129,40 +146,80 @@ TEST(TerminalE2E, LeavingFullScreenAndComingBackRedrawsTheGrid) {
 struct EndCase {
     const char* name;
     int signal;  // 0: press "s", which crashes
-    const char* restoredLine;
 };
 
+void endBySignal(const EndCase& c) {
+    TmuxSession s(inShell());
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+    if (c.signal) {
+        const int pid = pidOnScreen(s);
+        ASSERT_GT(pid, 0) << s.screenDump();
+        ASSERT_EQ(kill(pid, c.signal), 0);
+    } else {
+        s.typeText("s");
+    }
+    // Ended by the same signal: the shell sees 128 + its number.
+    expectRestored(s, "RESTORED " + (c.signal ? std::to_string(128 + c.signal) : ""));
+    if (!c.signal) {
+        // The crash still ends the program as a crash, with its report.
+#ifdef __SANITIZE_ADDRESS__
+        const char* report = "AddressSanitizer: SEGV";
+#else
+        const char* report = "Segmentation fault";
+#endif
+        EXPECT_NE(s.screenDump().find(report), std::string::npos) << s.screenDump();
+        EXPECT_EQ(s.screenDump().find("RESTORED 0"), std::string::npos) << s.screenDump();
+    }
+}
+
 TEST(TerminalE2E, SignalsAndCrashesRestoreTheTerminal) {
+    // Every signal whose default action ends the program (terminate or core).
     const EndCase cases[] = {
-        {"SIGTERM", SIGTERM, "RESTORED 143"},
-        {"SIGHUP", SIGHUP, "RESTORED 129"},
-        {"SIGINT", SIGINT, "RESTORED 130"},
-        {"SIGQUIT", SIGQUIT, "RESTORED 131"},
-        {"segmentation fault", 0, "RESTORED "},
+        {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},
+        {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},       {"SIGTRAP", SIGTRAP},
+        {"SIGSYS", SIGSYS},       {"SIGXCPU", SIGXCPU},     {"SIGXFSZ", SIGXFSZ},
+        {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+        {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGIO", SIGIO},
+        {"SIGPWR", SIGPWR},       {"SIGSTKFLT", SIGSTKFLT}, {"SIGRTMIN", SIGRTMIN},
+        {"SIGRTMAX", SIGRTMAX},   {"segmentation fault", 0},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TmuxSession s(inShell());
-        ASSERT_TRUE(s.started()) << s.error();
-        ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
-        if (c.signal) {
-            const int pid = pidOnScreen(s);
-            ASSERT_GT(pid, 0) << s.screenDump();
-            ASSERT_EQ(kill(pid, c.signal), 0);
-        } else {
-            s.typeText("s");
-        }
-        expectRestored(s, c.restoredLine);
-        if (!c.signal) {
-            // The crash still ends the program as a crash, with its report.
-#ifdef __SANITIZE_ADDRESS__
-            const char* report = "AddressSanitizer: SEGV";
-#else
-            const char* report = "Segmentation fault";
-#endif
-            EXPECT_NE(s.screenDump().find(report), std::string::npos) << s.screenDump();
-            EXPECT_EQ(s.screenDump().find("RESTORED 0"), std::string::npos) << s.screenDump();
-        }
+        endBySignal(c);
+    }
+}
+
+struct IgnoredCase {
+    const char* name;
+    int signal;
+    const char* prelude;  // how the caller set the signal up
+};
+
+void keepsRunningAfter(const IgnoredCase& c) {
+    TmuxSession s(inShell("", c.prelude));
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+    const int pid = pidOnScreen(s);
+    ASSERT_GT(pid, 0) << s.screenDump();
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    // The signal is pending before the key is sent, so it is taken first:
+    // only a program that outlived it reads the key and ends with 0.
+    s.typeText("x");
+    expectRestored(s, "RESTORED 0");
+}
+
+TEST(TerminalE2E, IgnoredSignalsLeaveTheProgramRunning) {
+    const IgnoredCase cases[] = {
+        {"SIGPIPE: a failed write is handled where it happens", SIGPIPE, ""},
+        {"SIGUSR1 the caller ignored", SIGUSR1, "trap '' USR1; "},
+        {"SIGALRM the caller ignored", SIGALRM, "trap '' ALRM; "},
+        {"SIGTERM the caller ignored", SIGTERM, "trap '' TERM; "},
+        {"SIGHUP the caller ignored (nohup)", SIGHUP, "trap '' HUP; "},
+    };
+    for (const IgnoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        keepsRunningAfter(c);
     }
 }
 
@@ -233,21 +290,25 @@ TEST(TerminalE2E, ATooSmallTerminalShowsANoticeUntilResized) {
     EXPECT_EQ(s.waitForExit(kWaitMs), 0);
 }
 
-// CPU time (user + system) of a process in clock ticks.
-long cpuTicks(int pid) {
+// The fields of /proc/<pid>/stat after the program's name: [0] is the state
+// (the 3rd field), [1] the parent; empty when there is no such process.
+std::vector<std::string> statFields(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = content.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(content.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // Fields after the name: state is 3rd overall, utime the 14th, stime the 15th.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::atol(field.c_str());
-        if (i == 15) stime = std::atol(field.c_str());
-    }
-    return utime + stime;
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream rest(content.substr(close + 1));
+    for (std::string field; rest >> field;) fields.push_back(field);
+    return fields;
+}
+
+// CPU time (user + system) of a process in clock ticks.
+long cpuTicks(int pid) {
+    const std::vector<std::string> fields = statFields(pid);
+    if (fields.size() < 13) return -1;
+    // utime and stime are the 14th and 15th fields overall.
+    return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
 }
 
 TEST(TerminalE2E, AWindowAndAFieldEditOnTheTerminal) {
@@ -300,6 +361,111 @@ TEST(TerminalE2E, WaitingInAFieldUsesNoMeasurableCpu) {
     ASSERT_TRUE(s.waitForText("TEXT [preset]", kWaitMs)) << s.screenDump();
     s.typeText("x");
     EXPECT_EQ(s.waitForExit(kWaitMs), 0);
+}
+
+// ---- The terminal goes away while the caller ignores SIGHUP ---------------------
+
+bool isRunning(int pid) {
+    const std::vector<std::string> fields = statFields(pid);
+    return !fields.empty() && fields[0] != "Z";
+}
+
+int parentOf(int pid) {
+    const std::vector<std::string> fields = statFields(pid);
+    return fields.size() < 2 ? -1 : std::atoi(fields[1].c_str());
+}
+
+// A running process whose parent is `parent`, or -1.
+int childOf(int parent) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    int found = -1;
+    while (const dirent* entry = readdir(proc)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid > 0 && parentOf(pid) == parent && isRunning(pid)) found = pid;
+    }
+    closedir(proc);
+    return found;
+}
+
+// Ends the tmux server: every pane's terminal goes away at once.
+void killTmuxServer(const std::string& socket) {
+    std::string tmux = "tmux", flag = "-S", name = socket, command = "kill-server";
+    char* argv[] = {tmux.data(), flag.data(), name.data(), command.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "tmux", nullptr, nullptr, argv, environ) != 0) return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// What a wrapper script recorded as foldrix's exit status; empty until it has.
+std::string recordedStatus(const TempDir& root) {
+    std::ifstream file(root.path() + "/STATUS");
+    std::string status;
+    std::getline(file, status);
+    return status;
+}
+
+constexpr int kGoneWithinMs = 5000;
+
+struct LostCase {
+    const char* name;
+    bool inChild;  // a child program (the DOS shell) runs when the terminal goes
+};
+
+// foldrix under `trap '' HUP`, its exit status written to STATUS by the wrapper.
+void loseTerminalUnder(const LostCase& c) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    root.mkdir("WORK");
+    TmuxSession::Options options = foldrixOptions(root);
+    options.environment.push_back({"COMSPEC", "/bin/sh"});
+    options.environment.push_back({"PS1", "dos> "});
+    options.workDir = root.path() + "/WORK";
+    TmuxSession s({"/bin/sh", "-c", "trap '' HUP; \"$0\"; echo $? > \"$1\"", buildDir() + "/foldrix",
+                   root.path() + "/STATUS"},
+                  options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    const int foldrix = childOf(s.panePid());
+    ASSERT_GT(foldrix, 0);
+    int child = -1;
+    if (c.inChild) {
+        s.sendKeys({"f"});
+        ASSERT_TRUE(s.waitForText("Print man", kWaitMs)) << s.screenDump();
+        s.sendKeys({"Enter"});
+        ASSERT_TRUE(s.waitForText("dos> ", kWaitMs)) << s.screenDump();
+        child = childOf(foldrix);
+        ASSERT_GT(child, 0);
+    }
+
+    killTmuxServer(s.socket());
+    const bool gone = s.waitUntil([&] { return !isRunning(foldrix); }, kGoneWithinMs);
+    if (!gone) {
+        const long before = cpuTicks(foldrix);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double percent = 100.0 * static_cast<double>(cpuTicks(foldrix) - before) / sysconf(_SC_CLK_TCK);
+        kill(foldrix, SIGKILL);
+        if (child > 0) kill(child, SIGKILL);
+        FAIL() << "foldrix still runs after its terminal went, using " << percent << "% CPU";
+    }
+    EXPECT_TRUE(s.waitUntil([&] { return !recordedStatus(root).empty(); }, kWaitMs));
+    EXPECT_EQ(recordedStatus(root), "129");
+    if (child > 0) {
+        EXPECT_TRUE(s.waitUntil([&] { return !isRunning(child); }, kGoneWithinMs)) << "the child program outlived it";
+        if (isRunning(child)) kill(child, SIGKILL);
+    }
+}
+
+TEST(TerminalE2E, ATerminalThatGoesAwayEndsFoldrixWith129) {
+    const LostCase cases[] = {
+        {"at the main menu", false},
+        {"while a child program runs", true},
+    };
+    for (const LostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        loseTerminalUnder(c);
+    }
 }
 
 }  // namespace
