@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "selector/selector.h"
+#include "selector/selector_screen.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -17,6 +18,9 @@ constexpr int kMaxDirs = kDirSlots - 1;
 constexpr int kMaxFiles = kFileSlots - 1;
 constexpr int kGroupSize = 12;  // subdirectories shown at a time
 constexpr int kPageSize = 48;   // file names on a page: four columns of twelve
+constexpr int kHeadingPathColumn = 18;
+constexpr int kHeadingPathLast = 50;  // a blank before "Page" at 52
+constexpr int kChosenPathColumn = 21;  // directory mode
 
 constexpr char kDriveHint[] =
     "                        Press letter for drive selection                        ";
@@ -65,7 +69,6 @@ private:
     void printDriveLetter(int drive, int foreground, int background);
     int chooseDrive();  // the drive number, or -1 on Esc
     void enterDrive(int drive);
-    void showMessage(const char* const lines[4]);
 
     // Directory scan
     void scan();
@@ -79,6 +82,7 @@ private:
     void drawFileWindow();
     void drawDirWindow();
     void drawDirHeading();
+    void drawChosenDirectory();
     Action runFileMode();
     Action runFilePage();
     Action runDirList();
@@ -97,6 +101,7 @@ private:
     void drawFileName(int index, bool highlighted);
     void moveFileHighlight(int step);
     void turnPage(int step);
+    void drawHeadingPath();
     void drawPageNumber();
     void drawFreeSpace(const char* format);
     std::string fileResult() const;
@@ -106,7 +111,7 @@ private:
     std::string chosenPath(Action action) const;
 
     const int mode_;
-    Twindow background_, promptBar_, messageBox_, fileWindow_, dirWindow_;
+    Twindow background_, promptBar_, fileWindow_, dirWindow_;
     std::string savedPath_;
     int driveCount_ = 0;
     uint64_t freeSpace_ = 0;
@@ -160,7 +165,6 @@ int Selector::run(char* result) {
 void Selector::openFrame(const char* title, const char* prompt) {
     background_.define(1, 1, 80, 24, 14, 1, 0, 0);
     promptBar_.define(1, 22, 80, 24, 0, 4, 0, 0);
-    messageBox_.define(27, 10, 57, 18, 14, 4, 1, 0);
     fileWindow_.define(1, 4, 60, 20, 0, 4, 0, 0);
     dirWindow_.define(62, 4, 80, 20, 0, 4, 0, 0);
     fileWindow_.setTitle(mode_ == kSelectDirectory ? "Directory page" : "File page");
@@ -189,7 +193,7 @@ int Selector::chooseDrive() {
         const int drive = code - 'A';
         // A letter inside the count with no folder behind it is no drive either.
         if (drive >= 0 && drive < driveCount_ && dosDriveExists(drive)) return drive;
-        showMessage(kInvalidDriveText);
+        showMessageBox(kInvalidDriveText);
     }
 }
 
@@ -198,16 +202,6 @@ void Selector::enterDrive(int drive) {
     printDriveLetter(drive, 10, 0);
     DosDiskFree space;
     freeSpace_ = dosGetDiskFree(drive + 1, &space) == DOS_OK ? space.availableBytes() : 0;
-}
-
-// The message box: four lines, then "Press any key" and wait.
-void Selector::showMessage(const char* const lines[4]) {
-    static const int kRows[4] = {1, 3, 4, 5};
-    messageBox_.open();
-    for (int i = 0; i < 4; ++i) messageBox_.printAt(2, kRows[i], 14, 4, lines[i]);
-    messageBox_.printAt(2, 7, 1, 4, "Press any key to continue.");
-    readKey();
-    messageBox_.close();
 }
 
 // ---- directory scan -------------------------------------------------------------
@@ -278,7 +272,7 @@ void Selector::changeDirectory() {
     // one too deep for DOS paths says so.
     if (dosChDir(name) != DOS_OK &&
         (withoutTrailingBackslash(cwd_) + "\\" + name).size() > kDosMaxDirectoryPath)
-        showMessage(kPathTooLongText);
+        showMessageBox(kPathTooLongText);
     fileIndex_ = 0;
     page_ = 1;
 }
@@ -312,7 +306,7 @@ Action Selector::showDirectory() {
     }
 
     if (mode_ == kSelectFile) return runFileMode();
-    fileWindow_.printAt(21, 1, 14, 0, cwd_.c_str());
+    drawChosenDirectory();
     fileWindow_.printCentered(5, 14, 4, "SELECT DIRECTORY PAGE");
     fileWindow_.printCentered(6, 14, 4, "ENTER SELECTS DIR SHOWN ABOVE");
     fileWindow_.printCentered(7, 14, 4, "TAB KEY CHANGES DIR");
@@ -325,7 +319,7 @@ void Selector::drawFileWindow() {
     fileWindow_.drawDivider(0, 0, 2);
     if (mode_ == kSelectDirectory) {
         fileWindow_.printAt(2, 1, 0, 4, "Directory selected ");
-        fileWindow_.printAt(21, 1, 14, 0, cwd_.c_str());
+        drawChosenDirectory();
         if (fileCount_ == 0) {
             fileWindow_.printCentered(10, 14, 0, "Directory selected has no files");
         } else {
@@ -335,6 +329,11 @@ void Selector::drawFileWindow() {
         }
     }
     drawFreeSpace("Available disk space: %" PRIu64);
+}
+
+// A deep directory is cut at the window's side rather than run over the frame.
+void Selector::drawChosenDirectory() {
+    printClipped(fileWindow_, kChosenPathColumn, 1, 14, 0, cwd_, lastInsideColumn(fileWindow_));
 }
 
 void Selector::drawDirWindow() {
@@ -458,8 +457,11 @@ void Selector::resetDirWindow() {
 void Selector::drawFileHeadings() {
     drawPageNumber();
     fileWindow_.printAt(2, 1, 0, 4, "File list dir");
-    fileWindow_.printAt(18, 1, 0, 4, cwd_.c_str());
+    drawHeadingPath();
 }
+
+// Cut before "Page", whichever of the two is drawn first.
+void Selector::drawHeadingPath() { printClipped(fileWindow_, kHeadingPathColumn, 1, 0, 4, cwd_, kHeadingPathLast); }
 
 void Selector::drawPageNumber() {
     char text[16];
@@ -516,7 +518,7 @@ void Selector::turnPage(int step) {
     fileWindow_.clearInside();
     fileWindow_.drawDivider(0, 0, 2);
     fileWindow_.printAt(2, 1, 0, 4, step < 0 ? "File list dir " : "Flie list dir ");
-    fileWindow_.printAt(18, 1, 0, 4, cwd_.c_str());
+    drawHeadingPath();
     drawPageNumber();
     drawFreeSpace("Availiable disk space: %" PRIu64);
     drawPageNames((fileIndex_ + step) / kPageSize * kPageSize);

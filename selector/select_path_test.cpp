@@ -619,14 +619,11 @@ TEST_F(SelectPathTest, CrowdedDirectoriesListTheFirstEntriesAndSaySoOnTheHintRow
 }
 
 TEST_F(SelectPathTest, DirectoriesTooDeepForDosPathsAreRefusedWithAMessage) {
-    // Seven levels of eight-letter names: 65 characters; an eighth would take 74.
-    std::string host = "a1234567";
-    for (int level = 2; level <= 8; ++level) host += "/a1234567";
-    c.mkdir(host);
-    const std::string deep = host.substr(0, host.rfind('/'));
+    // 65 characters; an eighth level would take 74.
+    std::string deep;
+    const std::string dosDeep = makeDeepDirectory(c, &deep);
+    c.mkdir(deep + "/a1234567");
     c.write(deep + "/longname.txt", "x");
-    std::string dosDeep = "C:";
-    for (int level = 1; level <= 7; ++level) dosDeep += "\\A1234567";
     ASSERT_EQ(dosChDir(dosDeep.c_str()), DOS_OK);
     const auto boxShown = [] { return textAt(29, 11, " Path too long.") == " Path too long."; };
     int reached = 0;
@@ -639,7 +636,7 @@ TEST_F(SelectPathTest, DirectoriesTooDeepForDosPathsAreRefusedWithAMessage) {
     console.key('x').then([&] {
         ++reached;
         EXPECT_FALSE(boxShown());
-        EXPECT_EQ(textAt(19, 5, dosDeep), dosDeep);
+        EXPECT_EQ(textAt(19, 5, dosDeep.substr(0, 33)), dosDeep.substr(0, 33));
         EXPECT_EQ(attrAt(fileColumn(0), fileRow(0)), attrOf(14, 0));
     });
     console.key(key::Enter);
@@ -649,6 +646,45 @@ TEST_F(SelectPathTest, DirectoriesTooDeepForDosPathsAreRefusedWithAMessage) {
     EXPECT_EQ(out.result, dosDeep + "\\LONGNAME.TXT");
     EXPECT_EQ(out.result.size(), 78u);
     EXPECT_TRUE(out.bufferIntact);
+}
+
+// The directory text of a deep folder is cut inside the file window: the frames,
+// the divider, "Page" and the directory window stay as they are.
+TEST_F(SelectPathTest, ADeepDirectoryIsCutInsideTheFileWindow) {
+    const std::string deep = makeDeepDirectory(c);
+    c.write("a1234567/a1234567/a1234567/a1234567/a1234567/a1234567/a1234567/f.txt", "x");
+    ASSERT_EQ(deep.size(), 65u);
+    struct Case {
+        const char* what;
+        int mode;
+        int column;  // where the text starts on screen
+        int last;    // its last cell
+        uint8_t attr;
+    };
+    const Case cases[] = {
+        {"file mode: before \"Page\"", kSelectFile, 19, 51, attrOf(0, 4)},
+        {"directory mode: inside the frame", kSelectDirectory, 22, 59, attrOf(14, 0)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        dosMakeCurrent(deep.c_str());
+        fillScreen('.', 7, 0);
+        console.key('c');
+        ASSERT_TRUE(select(k.mode).waiting);
+        const int length = k.last - k.column + 1;
+        EXPECT_EQ(screenText(k.column, 5, length), deep.substr(0, static_cast<size_t>(length))) << screenDump();
+        EXPECT_EQ(attrAt(k.last, 5), k.attr);
+        if (k.mode == kSelectFile) {
+            EXPECT_EQ(screenText(52, 5, 7), " Page 1");
+        } else {
+            EXPECT_EQ(charAt(k.last + 1, 5), 179) << "the frame";
+        }
+        EXPECT_EQ(charAt(60, 5), 179) << "the file window's frame";
+        EXPECT_EQ(charAt(61, 5), ' ') << "between the windows";
+        EXPECT_EQ(charAt(62, 5), 179) << "the directory window's frame";
+        EXPECT_EQ(screenText(1, 6, 3), "\xc3\xc4\xc4") << "the divider";
+        EXPECT_EQ(attrAt(1, 6), attrOf(0, 4));
+    }
 }
 
 // Critical-error handlers of the tests: a user who inserts the disk and asks

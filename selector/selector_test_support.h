@@ -52,6 +52,20 @@ inline std::string textAt(int column, int row, const std::string& expected) {
     return screenText(column, row, static_cast<int>(expected.size()));
 }
 
+// Seven levels of eight-letter folders under drive's folder: a DOS directory of
+// 65 characters ("C:\A1234567\..."), an eighth level would pass the 66 DOS
+// allows. The host folder is `host` when asked for.
+inline std::string makeDeepDirectory(const TempDir& drive, std::string* host = nullptr) {
+    std::string hostPath = "a1234567", dosPath = "C:\\A1234567";
+    for (int level = 2; level <= 7; ++level) {
+        hostPath += "/a1234567";
+        dosPath += "\\A1234567";
+    }
+    drive.mkdir(hostPath);
+    if (host) *host = hostPath;
+    return dosPath;
+}
+
 // Real folders as drives C:, D: and E:; B: lies within the drive count but names no drive.
 class DriveFixture : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "selector/selector.h"
+#include "selector/selector_screen.h"
 #include "shell/main_menu.h"
 #include "toolkit/window.h"
 
@@ -12,6 +13,9 @@ namespace {
 constexpr size_t kLineChars = 78;  // the rest of a longer line comes on the next row
 constexpr int kFirstTextRow = 3;
 constexpr int kLastTextRow = 23;  // 21 lines a page
+constexpr int kTitlePathColumn = 10;
+constexpr int kTitlePathLast = 66;  // a blank before "Page" at 68
+constexpr int kPageNumberColumn = 75;
 
 // Lines of a file read in DOS text mode: a carriage return before a line feed
 // is dropped, and a line longer than the screen row is cut into rows.
@@ -19,6 +23,7 @@ class TextLines {
 public:
     explicit TextLines(const char* name) { open_ = dosOpen(name, DOS_READ, &handle_) == DOS_OK; }
     ~TextLines() { close(); }
+    bool isOpen() const { return open_; }
     TextLines(const TextLines&) = delete;
     TextLines& operator=(const TextLines&) = delete;
 
@@ -78,23 +83,32 @@ int TextLines::textPeek() {
     return (c == '\r' && rawPeek(1) == '\n') ? '\n' : c;
 }
 
+// A long path or page number is cut inside the window rather than run over its frame.
 void drawReaderPage(Twindow& window, const char* path, int page) {
     window.drawDivider(0, 0, 2);
     window.printAt(2, 1, 14, 1, "Reading");
-    window.printAt(10, 1, 14, 1, path);
+    printClipped(window, kTitlePathColumn, 1, 14, 1, path, kTitlePathLast);
     window.printAt(68, 1, 14, 1, "Page");
     char number[12];
     std::snprintf(number, sizeof number, "%d", page);
-    window.printAt(75, 1, 14, 1, number);
+    printClipped(window, kPageNumberColumn, 1, 14, 1, number, lastInsideColumn(window));
 }
 
 // Fills one page; false when the file has nothing more.
 bool fillReaderPage(Twindow& window, TextLines& lines) {
     for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
-        window.printAt(1, row, 14, 1, lines.next().c_str());
+        printClipped(window, 1, row, 14, 1, lines.next(), lastInsideColumn(window));
         if (lines.atEnd()) return false;
     }
     return true;
+}
+
+// The file that cannot be read is named; with no name (an empty drive), its path.
+void showCannotOpen(const std::string& name, const char* path) {
+    const std::string first = " Cannot open " + (name.empty() ? std::string(path) : name);
+    const char* const lines[4] = {first.c_str(), " The file is gone, or it", " is not a plain file that",
+                                  " can be read."};
+    showMessageBox(lines);
 }
 
 // Goes to the file's drive and directory and pages through the file.
@@ -104,12 +118,15 @@ void showTextFile(const char* path) {
     const std::string dir = chosen.substr(0, cut);  // "C:" for a file in a root
     const std::string name = chosen.substr(cut + 1);
 
+    dosMakeCurrent(dir.c_str());
+    TextLines lines(name.c_str());
+    if (!lines.isOpen()) {
+        showCannotOpen(name, path);
+        return;
+    }
     Twindow reader;
     reader.define(1, 1, 80, 25, 14, 1, 0, 0);
     reader.open();
-    dosMakeCurrent(dir.c_str());
-
-    TextLines lines(name.c_str());
     for (int page = 1;; ++page) {
         drawReaderPage(reader, path, page);
         bool more = fillReaderPage(reader, lines);

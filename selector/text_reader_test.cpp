@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -5,6 +9,8 @@
 #include "selector/selector_test_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kMainKeyLine =
     "              (F)-file      (Z)-zip      (U)-unzip      (M)-move                ";
@@ -112,8 +118,8 @@ TEST_F(TextReaderTest, TheReaderEndsRightAfterTheLastPageOrOnEsc) {
 }
 
 TEST_F(TextReaderTest, LinesAreCutAtTheRowAndShownByteForByte) {
-    c.write("t.txt",
-            std::string(100, 'a') + "\n" + std::string(78, 'b') + "\nnext\n" + "t\tab\rcr\r\nend\r\n");
+    c.write("t.txt", std::string(100, 'a') + "\n" + std::string(78, 'b') + "\nnext\n" + "t\tab\rcr\r\nend\r\n" +
+                         std::string("nul\0in\x1b\x01line\n", 13));
     play(console, {'c', key::Enter});
     ASSERT_TRUE(readFile().waiting);
 
@@ -124,6 +130,28 @@ TEST_F(TextReaderTest, LinesAreCutAtTheRowAndShownByteForByte) {
     EXPECT_EQ(readerRow(6), padded("next"));
     EXPECT_EQ(readerRow(7), padded("t\tab\rcr"));
     EXPECT_EQ(readerRow(8), padded("end"));
+    // A NUL is a cell like any other control character, not the end of the line.
+    EXPECT_EQ(readerRow(9), padded(std::string("nul\0in\x1b\x01line", 12)));
+    EXPECT_EQ(charAt(5, 10), 0);
+    EXPECT_EQ(attrAt(5, 10), attrOf(14, 1));
+}
+
+TEST_F(TextReaderTest, ALongPathAndPageNumberStayInsideTheTitleRow) {
+    std::string host;
+    const std::string deep = makeDeepDirectory(c, &host);
+    c.write(host + "/longname.txt", numberedLines(3));
+    const std::string path = deep + "\\LONGNAME.TXT";
+    ASSERT_EQ(path.size(), 78u);
+    dosMakeCurrent(deep.c_str());
+    play(console, {'c', key::Enter});
+    ASSERT_TRUE(readFile().waiting);
+
+    EXPECT_EQ(screenText(11, 2, 57), path.substr(0, 57)) << screenDump();
+    EXPECT_EQ(screenText(68, 2, 12), " Page   1   ");
+    EXPECT_EQ(charAt(1, 2), 179);
+    EXPECT_EQ(charAt(80, 2), 179);
+    EXPECT_EQ(screenText(1, 3, 3), "\xc3\xc4\xc4") << "the divider";
+    EXPECT_EQ(readerRow(3), padded("line 1"));
 }
 
 TEST_F(TextReaderTest, TheSavedDriveAndDirectoryComeBackAndTheFileDriveStaysAtTheFile) {
@@ -147,22 +175,60 @@ TEST_F(TextReaderTest, TheSavedDriveAndDirectoryComeBackAndTheFileDriveStaysAtTh
     EXPECT_EQ(readerRow(3), padded("at the root"));
 }
 
-TEST_F(TextReaderTest, EscInTheSelectorAndAFileThatCannotBeOpened) {
+TEST_F(TextReaderTest, EscInTheSelectorEndsAtOnce) {
     console.key(key::Esc);
     const ReaderRun escaped = readFile();
     EXPECT_FALSE(escaped.waiting);
     EXPECT_EQ(escaped.rc, 0);
     EXPECT_EQ(screenRow(25), kMainKeyLine);
+}
 
-    // An empty drive returns its root with no file name: one empty page, a key ends it.
-    play(console, {'d', 'x'});
-    EXPECT_TRUE(readFile().waiting);
-    EXPECT_EQ(textAt(11, 2, "D:\\ "), "D:\\ ");
-    EXPECT_EQ(readerRow(3), std::string(78, ' '));
-    dosMakeCurrent("C:\\");
-    play(console, {'d', 'x', ' '});
-    EXPECT_FALSE(readFile().waiting);
-    EXPECT_EQ(dosCurrentPath(), "C:\\");
+// The file changes between the listing and the reading, or there is no file
+// at all: the message box says so, no page is shown, and a key ends the reader.
+TEST_F(TextReaderTest, AFileThatCannotBeOpenedIsNamedInTheMessageBox) {
+    struct Case {
+        const char* what;
+        int drive;                    // the key that lists the drive
+        std::function<void()> spoil;  // after the listing, before the choice
+        int choice;                   // Enter on the file; any key at "DISK EMPTY"
+        std::string firstLine;
+    };
+    const std::string file = c.path() + "/t.txt";
+    const Case cases[] = {
+        {"removed", 'c', [&] { fs::remove(file); }, key::Enter, " Cannot open T.TXT"},
+        {"a folder now", 'c', [&] { fs::remove(file); fs::create_directory(file); }, key::Enter,
+         " Cannot open T.TXT"},
+        {"a pipe now", 'c', [&] { fs::remove(file); ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }, key::Enter,
+         " Cannot open T.TXT"},
+        {"an empty drive: no name", 'd', [] {}, 'x', " Cannot open D:\\"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::error_code ignored;
+        fs::remove_all(file, ignored);
+        c.write("t.txt", "text\n");
+        dosMakeCurrent("C:\\");
+        fillScreen('.', 7, 0);
+        int reached = 0;
+        console.key(k.drive).then(k.spoil).key(k.choice).then([&] {
+            ++reached;
+            EXPECT_EQ(textAt(29, 11, k.firstLine + " "), k.firstLine + " ") << screenDump();
+            EXPECT_EQ(attrAt(29, 11), attrOf(14, 4));
+            EXPECT_EQ(textAt(29, 17, "Press any key to continue."), "Press any key to continue.");
+            EXPECT_EQ(attrAt(29, 17), attrOf(1, 4));
+            EXPECT_EQ(charAt(27, 10), 218);
+            EXPECT_EQ(charAt(57, 18), 217);
+            EXPECT_EQ(screenRow(2), std::string(80, '.')) << "no reader page";
+        });
+        console.key(' ');
+        const ReaderRun run = readFile();
+        EXPECT_FALSE(run.waiting);
+        EXPECT_EQ(run.rc, 0);
+        EXPECT_EQ(reached, 1);
+        for (int row = 1; row <= 24; ++row) EXPECT_EQ(screenRow(row), std::string(80, '.')) << "row " << row;
+        EXPECT_EQ(screenRow(25), kMainKeyLine);
+        EXPECT_EQ(dosCurrentPath(), "C:\\");
+    }
 }
 
 TEST_F(TextReaderTest, BrowsingWalksTheSelectorAndIgnoresTheChoice) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,41 +19,23 @@ int16_t advancedOptions = 0;
 namespace {
 
 constexpr const char* kConfigName = "DFT.DBF";
-constexpr int kSlots = 8;
 constexpr int kWordMax = kConfigTextBytes - 1;
-
-// The words of the file in order. A word longer than a slot keeps its first
-// 79 characters; the rest of it is skipped, so later words keep their numbers.
-struct ConfigWords {
-    char slot[kSlots][kConfigTextBytes] = {};
-};
 
 // The file is named with the home directory in front: should the change into
 // the home directory fail (the folder went away), nothing else stands in for it.
 std::string configPath() { return std::string(homeDir) + "\\" + kConfigName; }
 
-bool isSeparator(unsigned char c) { return std::isspace(c) != 0; }
+// Blank, tab, line end, vertical tab and form feed, whatever the locale.
+bool isSeparator(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-void readWords(int handle, ConfigWords* words) {
-    int slot = 0;
-    int length = 0;
-    bool inWord = false;
+ConfigWords readWords(int handle) {
+    ConfigParser parser;
     unsigned char buffer[512];
     size_t got = 0;
-    while (slot < kSlots && dosRead(handle, buffer, sizeof buffer, &got) == DOS_OK && got > 0) {
-        for (size_t i = 0; i < got && slot < kSlots; ++i) {
-            if (isSeparator(buffer[i])) {
-                if (inWord) {
-                    ++slot;
-                    length = 0;
-                    inWord = false;
-                }
-                continue;
-            }
-            inWord = true;
-            if (length < kWordMax) words->slot[slot][length++] = static_cast<char>(buffer[i]);
-        }
-    }
+    bool wantsMore = true;
+    while (wantsMore && dosRead(handle, buffer, sizeof buffer, &got) == DOS_OK && got > 0)
+        wantsMore = parser.feed(buffer, got);
+    return parser.words();
 }
 
 void copyText(char* out, const char* text) {
@@ -114,17 +95,57 @@ bool replaceFileAtomically(const std::string& target, const std::string& text) {
 
 }  // namespace
 
+// A word longer than a slot keeps its first 79 characters; the rest of it is
+// skipped, so later words keep their numbers.
+bool ConfigParser::feed(const unsigned char* bytes, size_t size) {
+    for (size_t i = 0; i < size && slot_ < kConfigWordSlots; ++i) {
+        if (isSeparator(bytes[i])) {
+            if (inWord_) {
+                ++slot_;
+                length_ = 0;
+                inWord_ = false;
+            }
+            continue;
+        }
+        // A NUL would cut the word short wherever it is used as text.
+        if (bytes[i] == '\0') corrupt_ = true;
+        inWord_ = true;
+        if (length_ < kWordMax) words_.slot[slot_][length_++] = static_cast<char>(bytes[i]);
+    }
+    return slot_ < kConfigWordSlots;
+}
+
+ConfigWords ConfigParser::words() const { return corrupt_ ? ConfigWords{} : words_; }
+
+ConfigWords parseConfigWords(const unsigned char* bytes, size_t size) {
+    ConfigParser parser;
+    parser.feed(bytes, size);
+    return parser.words();
+}
+
+int advancedOptionsOf(const char* text) {
+    if (std::strcmp(text, "OFF") == 0) return 0;
+    if (std::strcmp(text, "ON") == 0) return 1;
+    return -1;
+}
+
+int swapTypesOf(const char* text) {
+    for (const SwapMode& mode : kSwapModes)
+        if (std::strcmp(text, mode.keyword) == 0) return mode.swapTypes;
+    return -1;
+}
+
 int readConfigField(int16_t field, char* out) {
     ConfigWords words;
     {
         HomeDirVisit visit;
         int handle = -1;
         if (dosOpen(configPath().c_str(), DOS_READ, &handle) == DOS_OK) {
-            readWords(handle, &words);
+            words = readWords(handle);
             dosClose(handle);
         }
     }
-    copyText(out, field >= 0 && field < kSlots ? words.slot[field] : "");
+    copyText(out, field >= 0 && field < kConfigWordSlots ? words.slot[field] : "");
     return 0;
 }
 
@@ -147,27 +168,19 @@ int checkConfigFile() {
 int validateAdvancedField() {
     char text[kConfigTextBytes];
     readConfigField(kAdvancedOptionsField, text);
-    if (std::strcmp(text, "OFF") == 0) {
-        advancedOptions = 0;
-        return 0;
-    }
-    if (std::strcmp(text, "ON") == 0) {
-        advancedOptions = 1;
-        return 0;
-    }
-    return 1;
+    const int value = advancedOptionsOf(text);
+    if (value < 0) return 1;
+    advancedOptions = static_cast<int16_t>(value);
+    return 0;
 }
 
 int validateSwapField() {
     char text[kConfigTextBytes];
     readConfigField(kSwapModeField, text);
-    for (const SwapMode& mode : kSwapModes) {
-        if (std::strcmp(text, mode.keyword) == 0) {
-            initSwapping(homeDir, mode.swapTypes);
-            return 0;
-        }
-    }
-    return 1;
+    const int types = swapTypesOf(text);
+    if (types < 0) return 1;
+    initSwapping(homeDir, types);
+    return 0;
 }
 
 int writeConfigFile(const char* const texts[kConfigFieldCount]) {

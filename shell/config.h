@@ -2,6 +2,7 @@
 // field at a time from the home directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum ConfigField : int16_t {
@@ -14,6 +15,36 @@ enum ConfigField : int16_t {
 };
 constexpr int kConfigFieldCount = 6;
 constexpr int kConfigTextBytes = 80;  // every caller's buffer: 79 characters and the zero
+
+// The words of DFT.DBF's bytes as readConfigField hands them out: the first
+// kConfigWordSlots words in file order, each cut to 79 characters, separated by
+// any whitespace. A NUL byte in what is read makes the file corrupt: it then has
+// no words at all, so the start-up checks of fields 0 and 1 refuse it.
+constexpr int kConfigWordSlots = 8;
+struct ConfigWords {
+    char slot[kConfigWordSlots][kConfigTextBytes] = {};
+};
+
+// Takes the file's bytes piece by piece, as they are read.
+class ConfigParser {
+public:
+    // False once the last slot's word is complete: nothing after it is kept.
+    bool feed(const unsigned char* bytes, size_t size);
+    ConfigWords words() const;
+
+private:
+    ConfigWords words_;
+    int slot_ = 0;
+    int length_ = 0;
+    bool inWord_ = false;
+    bool corrupt_ = false;
+};
+ConfigWords parseConfigWords(const unsigned char* bytes, size_t size);
+
+// Field 0's value: 0 for "OFF", 1 for "ON", -1 for anything else.
+int advancedOptionsOf(const char* text);
+// The launcher's swap types for a field 1 keyword, -1 for anything else.
+int swapTypesOf(const char* text);
 
 // 0 ("OFF") or 1 ("ON"), set by validateAdvancedField and the Setup screen.
 extern int16_t advancedOptions;

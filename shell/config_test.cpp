@@ -57,6 +57,7 @@ protected:
 };
 
 using Fields = std::vector<std::string>;
+using namespace std::string_literals;
 
 TEST_F(ConfigTest, WordsAreReadWhateverSeparatesThem) {
     const Fields firstRun = {"OFF", "SWAP_DISK", "C:\\", "C:\\", "C:\\", "C:\\FOLDRIX\\WORK"};
@@ -78,8 +79,16 @@ TEST_F(ConfigTest, WordsAreReadWhateverSeparatesThem) {
         {"only blanks", " \n\t \r\n", {"", "", "", "", "", ""}},
         {"words of 500 characters keep their numbers", longWord + " " + longWord + " ON",
          {std::string(79, 'x'), std::string(79, 'x'), "ON", "", "", ""}},
-        {"binary bytes", std::string("\x01\xff\x80 \x7f", 5) + std::string(1, '\0') + "AB CD",
-         {"\x01\xff\x80", "\x7f", "CD", "", "", ""}},
+        {"binary bytes", "\x01\xff\x80 \x7f\x1b AB\xa0" "CD", {"\x01\xff\x80", "\x7f\x1b", "AB\xa0" "CD", "", "", ""}},
+        // A NUL would end a word early wherever it is used as text.
+        {"a NUL inside a word", "OFF SWAP_DISK C:\\\0X C:\\ C:\\ C:\\W"s,
+         {"", "", "", "", "", ""}},
+        {"a NUL between words", "OFF \0 SWAP_DISK"s, {"", "", "", "", "", ""}},
+        {"a NUL in a long word's skipped part", longWord + std::string(1, '\0') + " ON",
+         {"", "", "", "", "", ""}},
+        {"a NUL past the first read", std::string(600, ' ') + "OFF\0X SWAP_DISK"s, {"", "", "", "", "", ""}},
+        {"a NUL after the eighth word is not read", "a b c d e f g h \0"s, {"a", "b", "c", "d", "e", "f"}},
+        {"a word across two reads", std::string(509, ' ') + "ON SWAP_XMS", {"ON", "SWAP_XMS", "", "", "", ""}},
     };
     for (const Case& c : cases) {
         writeConfig(c.content);
@@ -138,7 +147,7 @@ TEST_F(ConfigTest, EveryAccessPutsTheCallersDriveAndDirectoriesBack) {
 
 TEST_F(ConfigTest, AdvancedOptionsAcceptOnlyOnAndOff) {
     struct Case {
-        const char* content;
+        std::string content;
         int result;
         int16_t advanced;
     };
@@ -146,6 +155,7 @@ TEST_F(ConfigTest, AdvancedOptionsAcceptOnlyOnAndOff) {
         {"ON SWAP_DISK", 0, 1},   {"OFF SWAP_DISK", 0, 0},     {"  \n ON\t", 0, 1},
         {"On SWAP_DISK", 1, -1},  {"on SWAP_DISK", 1, -1},     {"OFFX SWAP_DISK", 1, -1},
         {"", 1, -1},              {"ONN", 1, -1},
+        {"OFF\0X SWAP_DISK"s, 1, -1}, {"ON\0 SWAP_DISK"s, 1, -1}, {"ON SWAP_DISK\0"s, 1, -1},
     };
     for (const Case& c : cases) {
         writeConfig(c.content);

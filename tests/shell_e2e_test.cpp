@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // foldrix started by a shell that reports its exit code and stays, so the
 // terminal can be looked at as the user's shell finds it.
 std::vector<std::string> underShell() {
@@ -69,15 +71,22 @@ TEST(ShellEndToEnd, MainScreenWrongKeyAboutAndExit) {
 }
 
 TEST(ShellEndToEnd, CorruptSettingsLeaveThreeLinesOnTheNormalScreen) {
-    TempDir root;
-    root.write("FOLDRIX/DFT.DBF", "on SWAP_DISK");
-    TmuxSession s(underShell(), foldrixOptions(root));
-    ASSERT_TRUE(s.started()) << s.error();
-    expectEndedWith(s, 1);
-    EXPECT_EQ(s.rowText(1).substr(0, 39), "Configuration file \"DFT.DBF\" is corrupt") << s.screenDump();
-    EXPECT_EQ(s.rowText(2).substr(0, 34), "Delete the file C:\\FOLDRIX\\DFT.DBF");
-    EXPECT_EQ(s.rowText(3).substr(0, 19), "and restart FOLDRIX");
-    EXPECT_EQ(s.rowText(4).substr(0, 8), "EXITED 1");
+    const std::string corrupt[] = {
+        "on SWAP_DISK",
+        "OFF\0X SWAP_DISK C:\\ C:\\ C:\\ C:\\W"s,  // a NUL would cut "OFF" short
+    };
+    for (const std::string& content : corrupt) {
+        SCOPED_TRACE(content.substr(0, 3));
+        TempDir root;
+        root.write("FOLDRIX/DFT.DBF", content);
+        TmuxSession s(underShell(), foldrixOptions(root));
+        ASSERT_TRUE(s.started()) << s.error();
+        expectEndedWith(s, 1);
+        EXPECT_EQ(s.rowText(1).substr(0, 39), "Configuration file \"DFT.DBF\" is corrupt") << s.screenDump();
+        EXPECT_EQ(s.rowText(2).substr(0, 34), "Delete the file C:\\FOLDRIX\\DFT.DBF");
+        EXPECT_EQ(s.rowText(3).substr(0, 19), "and restart FOLDRIX");
+        EXPECT_EQ(s.rowText(4).substr(0, 8), "EXITED 1");
+    }
 }
 
 TEST(ShellEndToEnd, FirstRunWritesTheDefaultsAndReachesTheMainMenu) {

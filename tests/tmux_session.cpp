@@ -5,13 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <thread>
+
+#include "platform/testing/test_support.h"
 
 extern char** environ;
 
@@ -77,9 +79,24 @@ std::string run(const std::vector<std::string>& argv, int* status) {
     return output;
 }
 
-std::string uniqueSocketName() {
-    static std::atomic<int> counter{0};
-    return "foldrix-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+// A socket path must fit sockaddr_un's 108 bytes.
+constexpr size_t kLongestSocketBase = 64;
+
+// A folder of the session's own for the server's socket and configuration, so
+// ending the session leaves nothing behind (tmux keeps a killed server's socket
+// file). Empty when it cannot be made.
+std::string makeSessionFolder() {
+    std::string base = tempBase();
+    if (base.size() > kLongestSocketBase) base = "/tmp";
+    std::string folder = base + "/foldrix-e2e-XXXXXX";
+    return mkdtemp(folder.data()) ? folder : "";
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && written;
 }
 
 bool pollUntil(int timeoutMs, const std::function<bool()>& done) {
@@ -191,20 +208,17 @@ std::vector<std::vector<TmuxSession::Cell>> parseCapture(const std::string& capt
 }
 
 TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& options)
-    : socket_(uniqueSocketName()) {
-    char path[] = "/tmp/foldrix-e2e-XXXXXX.conf";
-    const int fd = mkstemps(path, 5);
-    if (fd < 0) {
-        error_ = "cannot write the tmux configuration";
+    : folder_(makeSessionFolder()) {
+    if (folder_.empty()) {
+        error_ = "cannot make the session's folder";
         return;
     }
-    configPath_ = path;
+    socket_ = folder_ + "/socket";
+    configPath_ = folder_ + "/tmux.conf";
     // No status line, so the pane is the whole window; a dead pane stays to be read.
     const std::string config = "set -g status off\nset -g remain-on-exit on\nset -g default-terminal \"" +
                                options.term + "\"\n";
-    const bool written = write(fd, config.data(), config.size()) == static_cast<ssize_t>(config.size());
-    close(fd);
-    if (!written) {
+    if (!writeFile(configPath_, config)) {
         error_ = "cannot write the tmux configuration";
         return;
     }
@@ -231,12 +245,14 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& op
 
 TmuxSession::~TmuxSession() {
     const char* keep = std::getenv("TMUX_SESSION_KEEP");
-    if (!(keep && *keep == '1')) tmux({"kill-server"});
-    if (!configPath_.empty()) unlink(configPath_.c_str());
+    if (folder_.empty() || (keep && *keep == '1')) return;
+    if (started_) tmux({"kill-server"});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& args, int* status) {
-    std::vector<std::string> argv = {"tmux", "-L", socket_, "-f", configPath_};
+    std::vector<std::string> argv = {"tmux", "-S", socket_, "-f", configPath_};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, status);
 }
@@ -291,7 +307,7 @@ std::string TmuxSession::textAt(int column, int row, int length) {
 }
 
 std::string TmuxSession::screenDump() {
-    std::string dump = "screen of tmux -L " + socket_ + ":\n";
+    std::string dump = "screen of tmux -S " + socket_ + ":\n";
     for (const std::string& line : screenLines()) dump += "|" + line + "|\n";
     return dump;
 }

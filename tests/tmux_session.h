@@ -1,5 +1,6 @@
 // A program running in a real terminal for end-to-end tests: a detached tmux
-// session of its own (own server socket), exactly 80x25 unless told otherwise.
+// session of its own (own server, its socket and configuration in a temp folder
+// of its own that goes with the session), exactly 80x25 unless told otherwise.
 //
 // Adding tests: put them in tests/<area>_e2e_test.cpp and, in tests/CMakeLists.txt,
 //   target_sources(e2e_tests PRIVATE <area>_e2e_test.cpp)
@@ -23,9 +24,9 @@
 // pane inherits unless the options set it.
 //
 // The session keeps a dead pane on screen (remain-on-exit), so what the program
-// left behind can be read after it ended; the destructor ends the tmux server.
-// Set TMUX_SESSION_KEEP=1 to leave the server running for a look
-// (tmux -L <socket()> attach).
+// left behind can be read after it ended; the destructor ends the tmux server
+// and removes its folder. Set TMUX_SESSION_KEEP=1 to leave the server running
+// for a look (tmux -S <socket()> attach).
 #pragma once
 
 #include <functional>
@@ -68,7 +69,8 @@ public:
 
     bool started() const { return started_; }
     const std::string& error() const { return error_; }
-    const std::string& socket() const { return socket_; }
+    const std::string& socket() const { return socket_; }  // the server's socket path
+    const std::string& folder() const { return folder_; }  // holds the socket and configuration
 
     // Keys by tmux name: "Enter", "Escape", "Up", "F1", "C-c", "BSpace", "a".
     void sendKeys(const std::vector<std::string>& keys);
@@ -107,6 +109,7 @@ public:
 private:
     std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
 
+    std::string folder_;
     std::string socket_;
     std::string configPath_;
     std::string error_;

@@ -1,8 +1,12 @@
 #include "platform/testing/test_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -37,20 +41,63 @@ std::string screenDump() {
     return out;
 }
 
-TempDir::TempDir() {
+namespace {
+
+void removeTree(const std::string& path) {
+    std::error_code ec;
+    // Folders made read-only by a test would stop the removal.
+    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+}
+
+// The temp folders not removed yet, with the process that made each. A test
+// that ends its process with exit() (a death test's child) never runs their
+// destructors: they go when that process ends. A forked child inherits the
+// list, but only its own folders are its to remove.
+class LiveTempDirs {
+public:
+    ~LiveTempDirs() {
+        for (const auto& [path, maker] : paths_)
+            if (maker == getpid()) removeTree(path);
+    }
+    void add(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paths_[path] = getpid();
+    }
+    void remove(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paths_.erase(path);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, pid_t> paths_;
+};
+
+LiveTempDirs& liveTempDirs() {
+    static LiveTempDirs dirs;
+    return dirs;
+}
+
+}  // namespace
+
+std::string tempBase() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/foldrix-test-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+TempDir::TempDir() {
+    std::string pattern = tempBase() + "/foldrix-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+    liveTempDirs().add(path_);
 }
 
 TempDir::~TempDir() {
-    std::error_code ec;
-    // Folders made read-only by a test would stop the removal.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
+    removeTree(path_);
+    liveTempDirs().remove(path_);
 }
 
 std::string TempDir::write(const std::string& relative, const std::string& content) const {

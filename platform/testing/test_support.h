@@ -17,7 +17,11 @@ constexpr uint8_t attrOf(int foreground, int background) {
 // Every row, one line each, for failure messages.
 std::string screenDump();
 
-// A real folder under $TMPDIR, removed with everything in it on destruction.
+// $TMPDIR, or /tmp when it is not set.
+std::string tempBase();
+
+// A real folder under $TMPDIR, removed with everything in it on destruction,
+// or when the process ends should a test leave through exit().
 class TempDir {
 public:
     TempDir();
