@@ -1,7 +1,6 @@
 #include "archive/launcher.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,28 +205,46 @@ bool fitsCommandTail(const std::string& text) {
 
 // ---- redirection --------------------------------------------------------------------
 
+// A file named by <, > or >>, opened through the DOS world like every other
+// file (read-only files hold, pipes and devices are refused, no wildcards);
+// the child gets the host descriptor behind the handle.
 class Redirection {
 public:
     Redirection() = default;
     ~Redirection() {
-        if (fd_ >= 0) close(fd_);
+        if (handle_ >= 0) dosClose(handle_);
     }
     Redirection(const Redirection&) = delete;
     Redirection& operator=(const Redirection&) = delete;
-    int fd() const { return fd_; }
+    int fd() const { return handle_ >= 0 ? dosHostDescriptor(handle_) : -1; }
 
-    // Opens the file a DOS path names; false, with the message lines, when it cannot.
-    bool open(const std::string& dosPath, int flags, std::vector<std::string>* message) {
+    // <: an existing file. False, with the message lines, when it cannot be opened.
+    bool openInput(const std::string& dosPath, std::vector<std::string>* message) {
         if (dosPath.empty()) return true;
-        std::string host;
-        if (dosHostPath(dosPath.c_str(), &host) == DOS_OK) fd_ = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-        if (fd_ >= 0) return true;
-        *message = {flags & O_CREAT ? "Cannot create" : "Cannot open", dosPath};
-        return false;
+        const int rc = dosOpen(dosPath.c_str(), DOS_READ, &handle_);
+        return succeeded(rc, dosPath, isMissing(rc) ? "File not found" : "Access denied", message);
+    }
+
+    // > empties the file or makes it; >> writes after its end, making it when missing.
+    bool openOutput(const std::string& dosPath, bool append, std::vector<std::string>* message) {
+        if (dosPath.empty()) return true;
+        int rc = append ? dosOpen(dosPath.c_str(), DOS_WRITE, &handle_) : DOS_FILE_NOT_FOUND;
+        if (rc == DOS_FILE_NOT_FOUND) rc = dosCreate(dosPath.c_str(), &handle_);
+        if (rc == DOS_OK && append) lseek(fd(), 0, SEEK_END);
+        return succeeded(rc, dosPath, rc == DOS_ACCESS_DENIED ? "Access denied" : "File creation error", message);
     }
 
 private:
-    int fd_ = -1;
+    static bool isMissing(int rc) { return rc == DOS_FILE_NOT_FOUND || rc == DOS_PATH_NOT_FOUND; }
+
+    static bool succeeded(int rc, const std::string& dosPath, const char* failure,
+                          std::vector<std::string>* message) {
+        if (rc == DOS_OK) return true;
+        *message = {failure, dosPath};
+        return false;
+    }
+
+    int handle_ = -1;
 };
 
 int runWords(const std::vector<std::string>& words, int stdinFd, int stdoutFd, std::string* error) {
@@ -272,8 +289,7 @@ int runCommand(const char* commandLine) {
     if (parsed.words.empty()) return 0;
     Redirection input, output;
     std::vector<std::string> message;
-    if (!input.open(parsed.input, O_RDONLY, &message) ||
-        !output.open(parsed.output, O_WRONLY | O_CREAT | (parsed.append ? O_APPEND : O_TRUNC), &message)) {
+    if (!input.openInput(parsed.input, &message) || !output.openOutput(parsed.output, parsed.append, &message)) {
         showMessage(message);
         return -1;
     }

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -74,6 +78,21 @@ protected:
         EXPECT_EQ(runHosted(child), 0) << argv[0];
         close(fd);
         return root.read("captured.txt");
+    }
+
+    // Runs a line that is expected to stop at a message window, answered with
+    // Enter; returns the screen as it stood while the window waited.
+    std::string screenOfMessage(const std::string& line) {
+        fillScreen(' ', 7, 0);
+        std::string shown;
+        console.then([&] {
+            for (int row = 1; row <= 25; ++row) shown += screenRow(row) + "\n";
+        }).key(key::Enter);
+        EXPECT_EQ(runCommand(line.c_str()), -1) << line;
+        EXPECT_NE(shown.find("Press any key"), std::string::npos) << line;
+        EXPECT_EQ(console.keysLeft(), 0u) << line;
+        EXPECT_EQ(screenRow(12), std::string(80, ' ')) << line;  // the window is gone again
+        return shown;
     }
 
     std::vector<std::string> zipMembers(const std::string& relative) const {
@@ -158,6 +177,9 @@ TEST_F(Launcher, ChildRunsInTheCurrentDirectoryWithDosPathsTranslated) {
 
 TEST_F(Launcher, RedirectionIsOurs) {
     root.write("in.txt", "from a file\n");
+    // A link counts as what it points to, as everywhere in the DOS world.
+    root.write("target.txt", "old\n");
+    ASSERT_EQ(symlink((root.path() + "/target.txt").c_str(), (root.path() + "/out/LINK.TXT").c_str()), 0);
     struct Case {
         const char* line;
         const char* file;
@@ -167,7 +189,10 @@ TEST_F(Launcher, RedirectionIsOurs) {
         {"ARGS one >C:\\OUT\\R.TXT", "out/R.TXT", "<one>\n"},
         {"ARGS two >> C:\\OUT\\R.TXT", "out/R.TXT", "<one>\n<two>\n"},
         {"ARGS three > C:\\OUT\\R.TXT", "out/R.TXT", "<three>\n"},
+        {"ARGS four >>C:\\OUT\\NEW.TXT", "out/NEW.TXT", "<four>\n"},  // >> makes a missing file
         {"UPCASE <C:\\IN.TXT >C:\\OUT\\U.TXT", "out/U.TXT", "FROM A FILE\n"},
+        {"ARGS five >C:\\OUT\\LINK.TXT", "target.txt", "<five>\n"},
+        {"ARGS six >>C:\\OUT\\LINK.TXT", "target.txt", "<five>\n<six>\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runCommand(c.line), 0) << c.line;
@@ -184,8 +209,6 @@ TEST_F(Launcher, WhatStopsACommandIsShownAndNothingRuns) {
         const char* shown;
     };
     const Case cases[] = {
-        {"MARK >C:\\NODIR\\OUT.TXT", "Cannot create"},
-        {"MARK <C:\\MISSING.TXT", "Cannot open"},
         {"MARK >", "Missing file name after redirection"},
         {tooLong, "Command line too long:"},
         {"NOSUCH arg", "Bad command or file name: NOSUCH"},
@@ -193,22 +216,97 @@ TEST_F(Launcher, WhatStopsACommandIsShownAndNothingRuns) {
         {"pkzip C:\\OUT\\A* C:\\BIN\\MARK", "PKZIP takes no wildcards in a zip file name"},
     };
     for (const Case& c : cases) {
-        fillScreen(' ', 7, 0);
-        std::string shownRows;
-        console.then([&] {
-            for (int row = 1; row <= 25; ++row) shownRows += screenRow(row) + "\n";
-        }).key(key::Enter);
-        EXPECT_EQ(runCommand(c.line.c_str()), -1) << c.line;
-        EXPECT_NE(shownRows.find(c.shown), std::string::npos) << c.line << "\n" << shownRows;
-        EXPECT_NE(shownRows.find("Press any key"), std::string::npos) << c.line;
-        EXPECT_EQ(console.keysLeft(), 0u) << c.line;
-        EXPECT_EQ(screenRow(12), std::string(80, ' ')) << c.line;  // the window is gone again
+        const std::string shown = screenOfMessage(c.line);
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.line << "\n" << shown;
         EXPECT_FALSE(root.exists("ran")) << c.line;
         EXPECT_TRUE(fs::is_empty(root.path() + "/out")) << c.line;
     }
     // Exactly as long as a command tail may be: it runs.
     EXPECT_EQ(runCommand(("MARK " + std::string(kMaxCommandTail - 5, 'x')).c_str()), 0);
     EXPECT_TRUE(root.exists("ran"));
+}
+
+// Opens FIFOs from another thread after a while, so that code which blocks
+// on one fails its test instead of hanging it.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(std::vector<std::string> fifos) : fifos_(std::move(fifos)), thread_([this] { watch(); }) {}
+    ~FifoWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(5), [this] { return finished_; })) return;
+        for (const std::string& fifo : fifos_) fds_.push_back(open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    }
+
+    std::vector<std::string> fifos_;
+    std::vector<int> fds_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Redirection opens and creates files as every DOS program does: read-only
+// files stay as they are, pipes and devices are refused without waiting, no
+// name with wildcards is made, and a link leading nowhere makes nothing.
+// The errors read as the DOS command interpreter's, and nothing runs.
+TEST_F(Launcher, RedirectionKeepsTheDosFileRules) {
+    script("bin/mark", "touch " + root.path() + "/ran");
+    root.mkdir("elsewhere");
+    const std::string rd = root.path() + "/rd";
+    const std::string readOnly = root.write("rd/RO.TXT", "keep\n");
+    chmod(readOnly.c_str(), 0444);
+    ASSERT_EQ(mkfifo((rd + "/FIFO").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((rd + "/FIFO").c_str(), (rd + "/TOFIFO.TXT").c_str()), 0);
+    ASSERT_EQ(symlink((root.path() + "/elsewhere/made.txt").c_str(), (rd + "/DANGLE.TXT").c_str()), 0);
+    const std::vector<std::string> before = folderEntries(rd);
+    FifoWatchdog watchdog({rd + "/FIFO"});
+
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"MARK >C:\\RD\\FIFO", "Access denied"},
+        {"MARK >>C:\\RD\\FIFO", "Access denied"},
+        {"MARK <C:\\RD\\FIFO", "Access denied"},
+        {"MARK >C:\\RD\\TOFIFO.TXT", "Access denied"},
+        {"MARK >C:\\RD\\RO.TXT", "Access denied"},
+        {"MARK >>C:\\RD\\RO.TXT", "Access denied"},
+        {"MARK >C:\\RD\\DANGLE.TXT", "Access denied"},
+        {"MARK >>C:\\RD\\DANGLE.TXT", "Access denied"},
+        {"MARK >C:\\RD\\A*B?.TXT", "File creation error"},
+        {"MARK >>C:\\RD\\A*B?.TXT", "File creation error"},
+        {"MARK >C:\\NODIR\\OUT.TXT", "File creation error"},
+        {"MARK <C:\\RD\\MISSING.TXT", "File not found"},
+        {"MARK <C:\\NODIR\\IN.TXT", "File not found"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = screenOfMessage(c.line);
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.line << "\n" << shown;
+        EXPECT_FALSE(root.exists("ran")) << c.line;
+        EXPECT_EQ(folderEntries(rd), before) << c.line;
+        EXPECT_EQ(root.read("rd/RO.TXT"), "keep\n") << c.line;
+        EXPECT_TRUE(fs::is_empty(root.path() + "/elsewhere")) << c.line;
+    }
 }
 
 TEST_F(Launcher, ArgumentsTooLongForACommandTailAreRefused) {
@@ -355,15 +453,82 @@ TEST_F(Pkware, AddAFileToAnExistingZip) {
     EXPECT_EQ(zipMembers("ATROOT.ZIP"), (std::vector<std::string>{"notes.txt"}));
 }
 
+// unzip would open NAME.zip for a zip name that is missing or a folder, and
+// zip would make FOLDER.zip: only a zip name that is a file goes to them.
+TEST_F(Pkware, ZipNameThatIsNoFileIsRefused) {
+    const std::string util = root.read("dl/util.zip");
+    root.write("dl/GONE.ZIP.zip", util);
+    root.mkdir("dl/SUB");
+    root.write("dl/SUB.zip", util);
+    root.write("dl/DANGLE.ZIP.zip", util);
+    ASSERT_EQ(symlink((root.path() + "/nowhere").c_str(), (root.path() + "/dl/DANGLE.ZIP").c_str()), 0);
+    root.write("doc/notes.txt", "notes\n");
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"pkunzip C:\\DL\\GONE.ZIP C:\\OUT", "PKUNZIP cannot find zip file C:\\DL\\GONE.ZIP"},
+        {"pkunzip C:\\DL\\SUB\\. C:\\OUT", "PKUNZIP cannot use as a zip file: C:\\DL\\SUB\\."},
+        {"pkunzip C:\\DL\\DANGLE.ZIP -v", "PKUNZIP cannot use as a zip file: C:\\DL\\DANGLE.ZIP"},
+        {"pkzip C:\\DL\\SUB\\. C:\\DOC\\NOTES.TXT", "PKZIP cannot use as a zip file: C:\\DL\\SUB\\."},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = screenOfMessage(c.line);
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.line << "\n" << shown;
+        EXPECT_TRUE(fs::is_empty(root.path() + "/out")) << c.line;
+        EXPECT_EQ(root.read("dl/SUB.zip"), util) << c.line;
+    }
+}
+
+// The name the DOS world lists a host file of the current directory as.
+std::string listedName(const std::string& hostPath) {
+    DosFindData found;
+    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+        std::string host;
+        if (dosHostPath(found.name, &host) == DOS_OK && host == hostPath) return found.name;
+    }
+    return "";
+}
+
+// unzip reads its zip argument as a pattern; the zip it opens is the one
+// chosen, never a neighbour the pattern would also match.
 TEST_F(Pkware, ZipNameWithPatternCharactersMeansOnlyItself) {
-    // unzip reads its zip argument as a pattern: "x[1].zip" would also match x1.zip.
-    const std::string odd = root.path() + "/dl/x[1].zip";
-    fs::copy_file(root.path() + "/dl/util.zip", odd);
-    root.write("dl/x1.zip", "not a zip at all");
-    const std::string alias = dosAliasFor("x[1].zip");
-    dosMakeCurrent("C:\\DL");
-    ASSERT_EQ(runCommand(("pkunzip " + alias + " -v >C:\\OUT\\V.TXT").c_str()), 0);
-    EXPECT_NE(root.read("out/V.TXT").find("top.txt"), std::string::npos) << root.read("out/V.TXT");
+    struct Case {
+        const char* folder;  // under dl/
+        const char* name;
+        const char* neighbour;
+    };
+    const Case cases[] = {
+        {"a", "x[1].zip", "x1.zip"},
+        {"b", "x\\?.zip", "x[Q].zip"},
+        {"c", "a*b.zip", "aXb.zip"},
+        {"d", "q?.zip", "qQ.zip"},
+        {"e", "[ab].zip", "a.zip"},
+        {"f", "w\\].zip", "w].zip"},
+        {"g", "y\\.zip", "y.zip"},
+        // A folder holding a pattern character: the name is matched as a
+        // pattern even without any of its own.
+        {"h[1]", "s]x.zip", "S]X.ZIP"},
+        {"i[1]", "plain.zip", "PLAIN.ZIP"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = std::string("dl/") + c.folder;
+        root.mkdir(folder);
+        const std::string zip = root.path() + "/" + folder + "/" + c.name;
+        fs::copy_file(root.path() + "/dl/util.zip", zip);
+        root.write(folder + "/" + c.neighbour, "not a zip at all");
+        dosMakeCurrent(("C:\\DL\\" + dosAliasFor(c.folder)).c_str());
+        const std::string name = listedName(zip);
+        ASSERT_FALSE(name.empty()) << c.name;
+        EXPECT_EQ(runCommand(("pkunzip " + name + " -v >C:\\OUT\\V.TXT").c_str()), 0) << c.name;
+        const std::string listing = root.read("out/V.TXT");
+        EXPECT_NE(listing.find("top.txt"), std::string::npos) << c.name << "\n" << listing;
+        const size_t archive = listing.find("Archive:");
+        EXPECT_NE(archive, std::string::npos) << c.name << "\n" << listing;
+        EXPECT_EQ(listing.find("Archive:", archive + 1), std::string::npos) << c.name << "\n" << listing;
+        EXPECT_EQ(listing.find(c.neighbour), std::string::npos) << c.name << "\n" << listing;
+    }
 }
 
 }  // namespace

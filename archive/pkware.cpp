@@ -21,12 +21,29 @@ bool hostPathOf(const std::string& dosPath, std::string* host, std::string* erro
     return false;
 }
 
-// unzip reads its zip file argument as a pattern; a host name holding
-// pattern characters must match only itself.
-std::string literalForUnzip(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        if (c == '*' || c == '?' || c == '[') out += std::string("[") + c + "]";
+// unzip takes a zip name that is missing or a folder as NAME.zip or
+// NAME.ZIP, zip makes FOLDER.zip beside a folder, and a pipe would keep either
+// waiting: a zip name goes to them only when it is a plain file, or for pkzip
+// a file still to be made.
+bool usableZipFile(const std::string& dosPath, bool mayBeNew, const char* program, std::string* error) {
+    uint8_t attrib = 0;
+    const int rc = dosGetAttributes(dosPath.c_str(), &attrib);
+    if (rc == DOS_OK && (attrib & (dosattr::Directory | dosattr::System)) == 0) return true;
+    if (rc != DOS_OK && mayBeNew) return true;
+    *error = std::string(program) + (rc == DOS_OK ? " cannot use as a zip file: " : " cannot find zip file ") + dosPath;
+    return false;
+}
+
+// unzip reads the last name of its zip file argument as a pattern (`*`, `?`,
+// `[set]`, `\` escaping the next character) and opens the folder before it as
+// written. Each of those characters goes as a set of itself, so the pattern
+// matches the file chosen and none of its neighbours.
+std::string literalForUnzip(const std::string& hostPath) {
+    const size_t nameStart = hostPath.rfind('/') + 1;  // 0 when there is no folder
+    std::string out = hostPath.substr(0, nameStart);
+    for (char c : hostPath.substr(nameStart)) {
+        if (c == '\\') out += "[\\\\]";  // inside a set too, the backslash escapes
+        else if (c == '*' || c == '?' || c == '[') out += std::string("[") + c + "]";
         else out += c;
     }
     return out;
@@ -78,8 +95,9 @@ bool translateUnzip(const Split& split, std::vector<std::string>* argv, std::str
         *error = "PKUNZIP takes a zip file and a directory only";
         return false;
     }
+    const std::string zipName = withZipExtension(split.names[0]);
     std::string zip;
-    if (!hostPathOf(withZipExtension(split.names[0]), &zip, error)) return false;
+    if (!hostPathOf(zipName, &zip, error) || !usableZipFile(zipName, false, "PKUNZIP", error)) return false;
     if (list) {
         *argv = {"unzip", "-v", literalForUnzip(zip)};
         return true;
@@ -105,7 +123,7 @@ bool translateZip(const Split& split, std::vector<std::string>* argv, std::strin
         return false;
     }
     std::string zip;
-    if (!hostPathOf(zipName, &zip, error)) return false;
+    if (!hostPathOf(zipName, &zip, error) || !usableZipFile(zipName, true, "PKZIP", error)) return false;
     *argv = {"zip", "-j", "-nw", zip};
     for (size_t i = 1; i < split.names.size(); ++i) {
         const std::string& name = split.names[i];

@@ -3,8 +3,9 @@
 //   pkunzip ZIP [DEST]   extract without stored paths   unzip -j ZIP -d DEST
 //   pkunzip ZIP -v       list                           unzip -v ZIP
 //   pkzip ZIP FILES [-a] add files without paths        zip -j -nw ZIP files...
-// A zip name without an extension gets ".ZIP"; DOS wildcards in FILES are
-// expanded here with DOS rules (ordinary files only).
+// A zip name without an extension gets ".ZIP" and must name a plain file (for
+// pkzip also one still to be made); DOS wildcards in FILES are expanded here
+// with DOS rules (ordinary files only).
 #pragma once
 
 #include <string>

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -55,7 +57,10 @@ struct Outcome {
     int exitCode = -1;
 };
 
-// Standard input is /dev/null: there is no terminal to ask.
+// Standard input is /dev/null: there is no terminal to ask. A run that is
+// still going after kRunLimit is killed, so a hanging leafout fails the test.
+constexpr auto kRunLimit = std::chrono::seconds(20);
+
 Outcome runLeafout(const std::vector<std::string>& args, const std::string& folder, const Env& env) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
@@ -74,8 +79,13 @@ Outcome runLeafout(const std::vector<std::string>& args, const std::string& fold
     Outcome run;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
+    auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     for (int open = 2; open > 0;) {
-        poll(fds, 2, 10000);
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            deadline = std::chrono::steady_clock::time_point::max();
+        }
+        poll(fds, 2, 1000);
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
@@ -322,16 +332,22 @@ TEST_F(Leafout, MessagesOnStandardOutput) {
 
 TEST_F(Leafout, FileThatCannotBeReadPrintsNothingAndSaysWhy) {
     dir.mkdir("folder");
+    ASSERT_EQ(mkfifo((dir.path() + "/fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string reason;
+        Env env;
     } cases[] = {
-        {{"/p", "notes.txt"}, "cannot open /p: No such file or directory"},  // an option first is the file name
-        {{"folder", "/p"}, "reading folder stopped: Is a directory"},
+        {{"/p", "notes.txt"}, "cannot open /p: No such file or directory", {}},  // an option first is the file name
+        {{"folder", "/p"}, "cannot print folder: it is a folder, not a regular file", {}},
+        // Nobody writes to the pipe: opening it must not wait for a writer.
+        {{"fifo"}, "cannot print fifo: it is a pipe, not a regular file", {}},
+        // A device that never ends; pages would go nowhere rather than fill a file.
+        {{"/dev/zero"}, "cannot print /dev/zero: it is a device, not a regular file", {{"FOLDRIX_PRN", "/dev/null"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        const Outcome run = print("text\n", c.args);
+        const Outcome run = print("text\n", c.args, c.env);
         EXPECT_FALSE(printed());
         EXPECT_TRUE(startsWith(run.out, "\n\n\n\n\n\nPrinting " + c.args[0] + " please wait\n" + kAfterPrintingHead))
             << run.out;

@@ -1,7 +1,9 @@
 // leafout: prints a text file (by default the FOLDRIX user manual) in pages
 // of 54 lines, with optional page numbers and form-feed removal.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -71,11 +73,48 @@ PageLayout layoutFromOptions(int argc, char** argv) {
     return layout;
 }
 
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+std::string cannotOpen(const char* name) { return std::string("cannot open ") + name + ": " + std::strerror(errno); }
+
+// Why an open descriptor is not a file to print; empty for a regular file.
+std::string refusalOf(int fd, const char* name) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return cannotOpen(name);
+    if (S_ISREG(info.st_mode)) return "";
+    return std::string("cannot print ") + name + ": it is " + kindOf(info.st_mode) + ", not a regular file";
+}
+
+// Opens regular files only: a pipe would block for ever and a device such as
+// /dev/zero would never end. The descriptor is opened without blocking and
+// looked at before anything is read.
+std::FILE* openRegularFile(const char* name, std::string* problem) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = cannotOpen(name);
+        return nullptr;
+    }
+    *problem = refusalOf(fd, name);
+    if (problem->empty()) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (std::FILE* file = fdopen(fd, "rb")) return file;
+        *problem = cannotOpen(name);
+    }
+    close(fd);
+    return nullptr;
+}
+
 // Returns what went wrong with the file, if anything; it is told after the
 // closing text, which would otherwise clear it off the screen.
 std::string printFile(const char* name, const PageLayout& layout) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return std::string("cannot open ") + name + ": " + std::strerror(errno);
+    std::string problem;
+    std::FILE* file = openRegularFile(name, &problem);
+    if (file == nullptr) return problem;
     Printer printer;
     LineReader reader(file);
     printPages(reader, layout, printer);
