@@ -1,21 +1,34 @@
-# make run   - install what is missing, build, start foldrix
-# make test  - install what is missing, build with sanitizers, run every test
+# make run     - install what is missing, build, start foldrix
+# make test    - install what is missing, build with sanitizers, run every test
+# make install - install foldrix and leafout under PREFIX (DESTDIR honoured)
+# make deb     - build a Debian package in build-deb/
 BUILD      ?= build
 TESTBUILD  ?= build-test
 FUZZBUILD  ?= build-fuzz
+DEBBUILD   ?= build-deb
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 # make fuzz [FUZZ_SECONDS=60] [FUZZ_TARGETS="dft drives"]
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: run test build deps clean fuzz
+.PHONY: run test build deps clean fuzz install deb
 
 deps:
 	@sh scripts/deps.sh
 
+# Only what runs: the programs, the shipped files and the man pages.
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target foldrix leafout foldrix_data foldrix_man
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: deps
+	cmake -S . -B $(DEBBUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(DEBBUILD) -j $(JOBS) --target foldrix leafout foldrix_data foldrix_man
+	cd $(DEBBUILD) && cpack -G DEB
 
 run: build
 	./$(BUILD)/foldrix
@@ -34,4 +47,13 @@ fuzz:
 	sh scripts/fuzz.sh $(FUZZBUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(FUZZBUILD) $(DEBBUILD)
+
+# make bench [BENCH_BIG=1] - a release build, then foldrix's figures against
+# peers measured side by side (docs/bench.md); not part of make test.
+BENCHBUILD ?= build-bench
+.PHONY: bench
+bench: deps
+	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCHBUILD) -j $(JOBS) --target foldrix termcheck launcher_bench screen_bench
+	sh scripts/bench.sh $(BENCHBUILD)

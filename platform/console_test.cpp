@@ -116,12 +116,15 @@ TEST(ConsoleClock, TicksRunAtEighteenPointTwoPerSecond) {
     EXPECT_NEAR(static_cast<double>(console.nowMs() - start), 989.0, 60.0);
 }
 
-TEST(ConsoleClock, RetraceWaitsForNextFrame) {
+// A retrace shows the frame and goes on; an animation's step sleeps to the next 1/60 s.
+TEST(ConsoleClock, RetraceShowsAtOnceAndAFrameStepWaitsForTheNextFrame) {
     HeadlessConsole console;
     const uint64_t start = console.nowMs();
     for (int i = 0; i < 60; ++i) waitRetrace();
-    EXPECT_NEAR(static_cast<double>(console.nowMs() - start), 1000.0, 20.0);
+    EXPECT_EQ(console.nowMs(), start);
     EXPECT_GE(console.presents(), 60u);
+    for (int i = 0; i < 60; ++i) sleepToNextFrame();
+    EXPECT_NEAR(static_cast<double>(console.nowMs() - start), 1000.0, 20.0);
 }
 
 TEST(ConsoleMouse, PointerStaysHidden) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +54,61 @@ std::string programHostFolder() {
     if (length <= 0) return ".";
     path[length] = '\0';
     return std::filesystem::path(path).parent_path().string();
+}
+
+namespace {
+
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string perUserFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/foldrix";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/foldrix";
+}
+
+}  // namespace
+
+std::string shippedFilesFolder() {
+    const std::string beside = programHostFolder();
+    if (isFile(beside + "/" + kShippedMarker)) return beside;
+    return std::filesystem::path(beside).parent_path().string() + "/share/foldrix";
+}
+
+bool chooseHomeFolder(std::string* folder, std::string* error) {
+    const char* set = std::getenv("FOLDRIX_HOME");
+    if (set && *set) {
+        *folder = set;
+        return true;
+    }
+    const std::string beside = programHostFolder();
+    if (isFile(beside + "/" + kShippedMarker) && access(beside.c_str(), W_OK) == 0) {
+        *folder = beside;
+        return true;
+    }
+    *folder = perUserFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(*folder, ec);
+    if (ec || access(folder->c_str(), W_OK) != 0) {
+        *error = "cannot make the home folder " + *folder + ": " +
+                 (ec ? ec.message() : std::string("not writable")) +
+                 "; set FOLDRIX_HOME to a folder you can write to";
+        return false;
+    }
+    return true;
+}
+
+std::string shippedFilePath(const char* name) {
+    std::string host;
+    const std::string inHome = std::string(homeDir) + "\\" + name;  // homeDir "C:" is a root
+    if (dosHostPath(inHome.c_str(), &host) == DOS_OK && isFile(host)) return inHome;
+    std::string dos;
+    const std::string shipped = shippedFilesFolder() + "/" + name;
+    if (isFile(shipped) && dosFromHostPath(shipped, &dos)) return dos;
+    return "";
 }
 
 HomeDirVisit::HomeDirVisit() {

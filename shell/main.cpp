@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/terminal.h"
+#include "shell/command_line.h"
 #include "shell/detached_console.h"
 #include "shell/home.h"
 #include "shell/program_end.h"
@@ -25,10 +26,13 @@ int setupError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const CommandLineAnswer answer = readCommandLine(argc, argv);
+    if (answer != CommandLineAnswer::Run) return answerCommandLine(answer, unknownOption(argc, argv));
     std::string error;
     if (!dosInitDrives(std::getenv("FOLDRIX_DRIVES"), &error)) return setupError(error);
-    const char* home = std::getenv("FOLDRIX_HOME");
-    if (!setHomeDirFromHost(home && *home ? home : programHostFolder(), &error)) return setupError(error);
+    std::string home;
+    if (!chooseHomeFolder(&home, &error)) return setupError(error);
+    if (!setHomeDirFromHost(home, &error)) return setupError(error);
 
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         if (!terminalStart(&error)) return setupError(error);
