@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/config.h"
+#include "base/config.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "platform/dos.h"
 #include "selector/selector.h"
 #include "selector/selector_screen.h"
-#include "shell/main_menu.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -148,7 +147,6 @@ int readTextFile() {
         dosMakeCurrent(saved.c_str());
         flushKeyboard();
     }
-    drawMainKeyLine();
     return 0;
 }
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/home.h"
+#include "base/program_end.h"
 #include "platform/dos.h"
 #include "platform/terminal.h"
 #include "shell/command_line.h"
 #include "shell/detached_console.h"
-#include "shell/home.h"
-#include "shell/program_end.h"
 #include "shell/startup.h"
 
 namespace {

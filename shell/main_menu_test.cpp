@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/base_test_support.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/testing/test_support.h"
-#include "shell/shell_test_support.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ TEST_F(MainMenuTest, AfterAMenuTheFrameAndKeyLineComeBackAndAFullScreenOperation
         EXPECT_EQ(screenText(40, 12, 6), "inside");
     });
     // File > Help used the whole screen: everything is drawn anew.
-    console.then(scribble).key('f').extended(80).extended(80).extended(80).extended(80).key(13);
+    console.then(scribble).key('f').extended(80).extended(80).extended(80).extended(80).key(13).key(' ');
     EXPECT_TRUE(runUntilKeysRunOut([] { runMainMenu(); }));
     EXPECT_EQ(console.keysLeft(), 0u);
     expectMainScreen();

@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "archive/archive.h"
 #include "archive/launcher.h"
+#include "base/home.h"
+#include "fileops/fileops.h"
+#include "newfiles/newfiles.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_place.h"
 #include "selector/selector.h"
-#include "shell/home.h"
-#include "shell/operations.h"
+#include "setup/setup.h"
 #include "toolkit/menu.h"
 #include "toolkit/window.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/base_test_support.h"
+#include "base/home.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/testing/test_support.h"
-#include "shell/home.h"
-#include "shell/shell_test_support.h"
 
 namespace {
 
@@ -89,48 +89,53 @@ TEST_F(MenusTest, ExitIsTheLastFileItemAndReturnsTwo) {
     EXPECT_EQ(runFileMenu(), 2);
 }
 
+// Each item shows what it runs: the selector of its operation, or the
+// notice of an operation still to come, which names it.
 TEST_F(MenusTest, EachItemCallsItsOperationAndReturnsWhatItsMenuPromises) {
     struct Case {
         const char* name;
         int (*run)();
         int item;
-        const char* selectorTitle;  // the operation asks for a path first; Esc leaves it
+        const char* shows;  // a selector's title, or the name in a notice
+        bool notice;
         int result;
     };
     const Case cases[] = {
-        {"File > Setup", runFileMenu, 2, nullptr, 0},
-        {"File > Run", runFileMenu, 4, nullptr, 1},
-        {"File > Help", runFileMenu, 5, nullptr, 1},
-        {"File > Read", runFileMenu, 6, "Read Text File", 0},
-        {"File > Clean", runFileMenu, 7, nullptr, 0},
-        {"File > Print man", runFileMenu, 9, nullptr, 0},
-        {"Zip > All Files", runZipMenu, 1, nullptr, 0},
-        {"Zip > Single", runZipMenu, 2, nullptr, 0},
-        {"Zip > Add File", runZipMenu, 3, nullptr, 0},
-        {"Zip > Browse", runZipMenu, 4, "Browsing files", 0},
-        {"Unzip > Unzip", runUnzipMenu, 1, nullptr, 0},
-        {"Unzip > Test", runUnzipMenu, 2, nullptr, 0},
-        {"Unzip > View", runUnzipMenu, 3, nullptr, 0},
-        {"Move > Copy", runMoveMenu, 1, nullptr, 0},
-        {"Move > Copy all", runMoveMenu, 2, nullptr, 0},
-        {"Move > Move", runMoveMenu, 3, nullptr, 0},
-        {"Move > Move all", runMoveMenu, 4, nullptr, 0},
-        {"Move > Delete", runMoveMenu, 5, nullptr, 0},
-        {"Move > Delete all", runMoveMenu, 6, nullptr, 0},
-        {"Move > Rename", runMoveMenu, 7, nullptr, 0},
-        {"Move > Make dir", runMoveMenu, 8, nullptr, 0},
+        {"File > Setup", runFileMenu, 2, "Setup", true, 0},
+        {"File > Run", runFileMenu, 4, "Run", true, 1},
+        {"File > Help", runFileMenu, 5, "Help", true, 1},
+        {"File > Read", runFileMenu, 6, "Read Text File", false, 0},
+        {"File > Clean", runFileMenu, 7, "Clean", true, 0},
+        {"File > Print man", runFileMenu, 9, "Print man", true, 0},
+        {"Zip > All Files", runZipMenu, 1, "Zip All Files", true, 0},
+        {"Zip > Single", runZipMenu, 2, "Zip Single", true, 0},
+        {"Zip > Add File", runZipMenu, 3, "Zip Add File", true, 0},
+        {"Zip > Browse", runZipMenu, 4, "Browsing files", false, 0},
+        {"Unzip > Unzip", runUnzipMenu, 1, "Unzip", true, 0},
+        {"Unzip > Test", runUnzipMenu, 2, "Unzip Test", true, 0},
+        {"Unzip > View", runUnzipMenu, 3, "Unzip View", true, 0},
+        {"Move > Copy", runMoveMenu, 1, "Copy", true, 0},
+        {"Move > Copy all", runMoveMenu, 2, "Copy all", true, 0},
+        {"Move > Move", runMoveMenu, 3, "Move", true, 0},
+        {"Move > Move all", runMoveMenu, 4, "Move all", true, 0},
+        {"Move > Delete", runMoveMenu, 5, "Delete", true, 0},
+        {"Move > Delete all", runMoveMenu, 6, "Delete all", true, 0},
+        {"Move > Rename", runMoveMenu, 7, "Rename", true, 0},
+        {"Move > Make dir", runMoveMenu, 8, "Make dir", true, 0},
     };
     for (const Case& c : cases) {
         for (int i = 1; i < c.item; ++i) console.extended(80);
         console.key(13);
-        bool titleSeen = false;
-        if (c.selectorTitle) {
-            console.then([&] { titleSeen = screenDump().find(c.selectorTitle) != std::string::npos; }).key(27);
-        }
+        std::string shown;
+        console.then([&] { shown = screenDump(); }).key(27);
         EXPECT_EQ(c.run(), c.result) << c.name;
         EXPECT_EQ(console.keysLeft(), 0u) << c.name;
-        if (c.selectorTitle) {
-            EXPECT_TRUE(titleSeen) << c.name;
+        if (c.notice) {
+            // The notice's own rows: the name centred above "is not available yet".
+            EXPECT_NE(shown.find(std::string("  ") + c.shows + "  "), std::string::npos) << c.name << "\n" << shown;
+            EXPECT_NE(shown.find("is not available yet"), std::string::npos) << c.name << "\n" << shown;
+        } else {
+            EXPECT_NE(shown.find(c.shows), std::string::npos) << c.name << "\n" << shown;
         }
         // The list is gone; the main menu draws its key line again itself.
         EXPECT_NE(screenDump().find("whatever the main screen shows"), std::string::npos) << c.name;

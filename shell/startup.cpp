@@ -1,14 +1,16 @@
 #include "shell/startup.h"
 
+#include "archive/launcher.h"
+#include "base/config.h"
+#include "base/critical_error.h"
+#include "base/home.h"
+#include "base/program_end.h"
+#include "newfiles/newfiles.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "shell/config.h"
-#include "shell/critical_error.h"
+#include "setup/setup.h"
 #include "shell/detached_console.h"
-#include "shell/home.h"
 #include "shell/main_menu.h"
-#include "shell/operations.h"
-#include "shell/program_end.h"
 
 namespace {
 
@@ -36,7 +38,9 @@ int runFoldrix(int argc, char** argv) {
     setBrightBackgrounds();
     if (checkConfigFile() != 0) runFirstTimeSetup();
     if (validateAdvancedField() != 0) corruptConfigExit();
-    if (validateSwapField() != 0) corruptConfigExit();
+    int swapTypes = 0;
+    if (validateSwapField(&swapTypes) != 0) corruptConfigExit();
+    initSwapping(homeDir, swapTypes);
     // Everything from here on talks to the user.
     if (consoleIsDetached()) endProgram(kNoTerminalExitCode, nullptr, kNoTerminalMessage);
     if (wantsNewFilesManager(argc, argv)) {

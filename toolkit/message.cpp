@@ -52,3 +52,8 @@ void showNotice(std::vector<std::string> lines) {
     flushKeyboard();
     showMessage(box, rows);
 }
+
+int showNotAvailableYet(const char* what) {
+    showNotice({what, "is not available yet"});
+    return 0;
+}

@@ -35,3 +35,7 @@ bool askYesNo(Twindow& window, const std::vector<MessageLine>& lines);
 // a key typed ahead does not dismiss it unseen. Lines over 72 characters are
 // cut with "...".
 void showNotice(std::vector<std::string> lines);
+
+// What a menu item shows until its operation exists: "WHAT" and "is not
+// available yet" in a notice. Returns 0: the screen is as it was.
+int showNotAvailableYet(const char* what);

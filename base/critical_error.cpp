@@ -1,10 +1,10 @@
-#include "shell/critical_error.h"
+#include "base/critical_error.h"
 
 #include <cstdio>
 
+#include "base/program_end.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "shell/program_end.h"
 #include "toolkit/window.h"
 
 const char* const criticalErrorMessages[16] = {

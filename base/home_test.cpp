@@ -1,13 +1,13 @@
-#include "shell/home.h"
+#include "base/home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "base/config.h"
 #include "platform/dos.h"
 #include "platform/testing/test_support.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -56,8 +56,8 @@ int readConfigField(int16_t field, char* out);
 int checkConfigFile();
 // 0 and advancedOptions set when field 0 is "ON" or "OFF", else 1.
 int validateAdvancedField();
-// 0 after handing the swap mode of field 1 to the launcher, else 1.
-int validateSwapField();
+// 0 with the swap types of field 1 (what initSwapping takes), else 1.
+int validateSwapField(int* swapTypes);
 
 // Replaces DFT.DBF in the home directory with the six texts joined by single
 // blanks, no line end. The new file appears whole or not at all. 0 on success.

@@ -1,4 +1,4 @@
-#include "shell/config.h"
+#include "base/config.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/launcher.h"
+#include "base/home.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/testing/test_support.h"
-#include "shell/home.h"
 
 namespace {
 
@@ -126,7 +125,7 @@ TEST_F(ConfigTest, EveryAccessPutsTheCallersDriveAndDirectoriesBack) {
     const Access accesses[] = {
         {"read", [&] { field(3); }},
         {"check", [&] { EXPECT_EQ(checkConfigFile(), 0); }},
-        {"validate", [&] { validateAdvancedField(); validateSwapField(); }},
+        {"validate", [&] { int types = 0; validateAdvancedField(); validateSwapField(&types); }},
         {"write", [&] { EXPECT_EQ(writeConfigFile(fields6), 0); }},
     };
     for (const Access& a : accesses) {
@@ -165,7 +164,7 @@ TEST_F(ConfigTest, AdvancedOptionsAcceptOnlyOnAndOff) {
     }
 }
 
-TEST_F(ConfigTest, SwapModeIsHandedToTheLauncherWithTheHomeDirectory) {
+TEST_F(ConfigTest, SwapModeGivesTheLaunchersSwapTypes) {
     struct Case {
         const char* keyword;
         int result;
@@ -177,17 +176,13 @@ TEST_F(ConfigTest, SwapModeIsHandedToTheLauncherWithTheHomeDirectory) {
     };
     for (const Case& c : cases) {
         writeConfig(std::string("OFF ") + c.keyword + " C:\\");
-        initSwapping("", 99);
-        EXPECT_EQ(validateSwapField(), c.result) << c.keyword;
-        if (c.result == 0) {
-            EXPECT_EQ(swapTypes(), c.swapTypes) << c.keyword;
-            EXPECT_EQ(swapDirectory(), "C:\\FOLDRIX") << c.keyword;
-        } else {
-            EXPECT_EQ(swapTypes(), 99) << c.keyword << ": no call on a bad field";
-        }
+        int types = 99;
+        EXPECT_EQ(validateSwapField(&types), c.result) << c.keyword;
+        EXPECT_EQ(types, c.result == 0 ? c.swapTypes : 99) << c.keyword;
     }
     writeConfig("OFF");
-    EXPECT_EQ(validateSwapField(), 1) << "missing field 1";
+    int types = 0;
+    EXPECT_EQ(validateSwapField(&types), 1) << "missing field 1";
 }
 
 TEST_F(ConfigTest, WritingReplacesTheFileWholeAndLeavesNothingBeside) {

@@ -1,4 +1,4 @@
-#include "shell/home.h"
+#include "base/home.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "shell/critical_error.h"
+#include "base/critical_error.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/base_test_support.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/testing/test_support.h"
-#include "shell/shell_test_support.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "shell/shell_test_support.h"
+#include "base/base_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include "base/home.h"
 #include "platform/dos.h"
-#include "shell/home.h"
 
 ShellWorld::ShellWorld() {
     root.write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK");

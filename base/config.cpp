@@ -1,4 +1,4 @@
-#include "shell/config.h"
+#include "base/config.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,10 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "archive/launcher.h"
+#include "base/home.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "shell/home.h"
 #include "toolkit/window.h"
 
 int16_t advancedOptions = 0;
@@ -174,12 +173,12 @@ int validateAdvancedField() {
     return 0;
 }
 
-int validateSwapField() {
+int validateSwapField(int* swapTypes) {
     char text[kConfigTextBytes];
     readConfigField(kSwapModeField, text);
     const int types = swapTypesOf(text);
     if (types < 0) return 1;
-    initSwapping(homeDir, types);
+    *swapTypes = types;
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// Shared set-up of the shell's scenario tests: a drive C over a temp folder
+// Shared set-up of scenario tests of the shell and its base: a drive C over a temp folder
 // holding the home directory, and grid snapshots.
 #pragma once
 
