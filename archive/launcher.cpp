@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/hosted_console.h"
-#include "toolkit/window.h"
+#include "toolkit/message.h"
 
 namespace {
 
@@ -175,30 +174,9 @@ bool childArguments(const std::vector<std::string>& words, std::vector<std::stri
 
 // ---- messages -----------------------------------------------------------------------
 
-// A small yellow-on-red window of centred lines that waits for a key.
-void showMessage(std::vector<std::string> lines) {
-    constexpr size_t kMaxLine = 72;
-    lines.push_back("Press any key");
-    size_t width = 0;
-    for (std::string& line : lines) {
-        if (line.size() > kMaxLine) line = line.substr(0, kMaxLine - 3) + "...";
-        width = std::max(width, line.size());
-    }
-    const int x1 = static_cast<int>((kScreenCols - (width + 6)) / 2) + 1;
-    const int x2 = x1 + static_cast<int>(width) + 5;
-    const int y1 = 9, y2 = y1 + static_cast<int>(lines.size()) + 1;
-    Twindow box;
-    box.define(x1, y1, x2, y2, 14, 4, 1, 0);
-    box.open();
-    for (size_t i = 0; i < lines.size(); ++i) box.printCentered(static_cast<int>(i) + 1, 14, 4, lines[i].c_str());
-    flushKeyboard();
-    readKey();
-    box.close();
-}
-
 bool fitsCommandTail(const std::string& text) {
     if (text.size() <= kMaxCommandTail) return true;
-    showMessage({"Command line too long:", std::to_string(text.size()) + " characters, at most " +
+    showNotice({"Command line too long:", std::to_string(text.size()) + " characters, at most " +
                                                std::to_string(kMaxCommandTail)});
     return false;
 }
@@ -283,17 +261,17 @@ int runCommand(const char* commandLine) {
     CommandLine parsed;
     std::string error;
     if (!parseCommandLine(line, &parsed, &error)) {
-        showMessage({error});
+        showNotice({error});
         return -1;
     }
     if (parsed.words.empty()) return 0;
     Redirection input, output;
     std::vector<std::string> message;
     if (!input.openInput(parsed.input, &message) || !output.openOutput(parsed.output, parsed.append, &message)) {
-        showMessage(message);
+        showNotice(message);
         return -1;
     }
     const int code = runWords(parsed.words, input.fd(), output.fd(), &error);
-    if (code == -1 && !error.empty()) showMessage({error});
+    if (code == -1 && !error.empty()) showNotice({error});
     return code;
 }

@@ -1,17 +1,17 @@
 #include "selector/selector_screen.h"
 
 #include "platform/console.h"
+#include "toolkit/message.h"
 #include "toolkit/window.h"
 
 void showMessageBox(const char* const lines[4]) {
-    static const int kRows[4] = {1, 3, 4, 5};
     Twindow box;
     box.define(27, 10, 57, 18, 14, 4, 1, 0);
-    box.open();
-    for (int i = 0; i < 4; ++i) box.printAt(2, kRows[i], 14, 4, lines[i]);
-    box.printAt(2, 7, 1, 4, "Press any key to continue.");
-    readKey();
-    box.close();
+    showMessage(box, {{1, lines[0], 14, 2},
+                      {3, lines[1], 14, 2},
+                      {4, lines[2], 14, 2},
+                      {5, lines[3], 14, 2},
+                      {7, "Press any key to continue.", 1, 2}});
 }
 
 void printClipped(Twindow& window, int column, int row, int foreground, int background, const std::string& text,
