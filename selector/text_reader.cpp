@@ -3,6 +3,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_place.h"
 #include "selector/selector.h"
 #include "selector/selector_screen.h"
 #include "toolkit/window.h"
@@ -112,12 +113,9 @@ void showCannotOpen(const std::string& name, const char* path) {
 
 // Goes to the file's drive and directory and pages through the file.
 void showTextFile(const char* path) {
-    const std::string chosen(path);
-    const size_t cut = chosen.rfind('\\');
-    const std::string dir = chosen.substr(0, cut);  // "C:" for a file in a root
-    const std::string name = chosen.substr(cut + 1);
-
-    dosMakeCurrent(dir.c_str());
+    const DosPathParts chosen = dosSplitPath(path);
+    const std::string& name = chosen.name;
+    dosMakeCurrent(chosen.folder.c_str());
     TextLines lines(name.c_str());
     if (!lines.isOpen()) {
         showCannotOpen(name, path);
@@ -140,11 +138,12 @@ void showTextFile(const char* path) {
 }  // namespace
 
 int readTextFile() {
-    const std::string saved = dosCurrentPath();
     char path[kPathBufferBytes];
     if (selectPath(kSelectFile, path, "Read Text File", "Select a Drive and text file to read") == 0) {
-        showTextFile(path);
-        dosMakeCurrent(saved.c_str());
+        {
+            DosPlaceGuard place;
+            showTextFile(path);
+        }
         flushKeyboard();
     }
     return 0;
