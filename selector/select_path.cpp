@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_place.h"
 #include "selector/selector.h"
 #include "selector/selector_screen.h"
 #include "toolkit/window.h"
@@ -39,12 +40,6 @@ void copyName(char (&slot)[kNameBytes], const char* name) {
 
 void closeIfOpen(Twindow& window) {
     if (window.isOpen()) window.close();
-}
-
-// "C:\DL" stays, "C:\" becomes "C:".
-std::string withoutTrailingBackslash(const std::string& path) {
-    if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
-    return path;
 }
 
 // A whole hint row: the text centred between blanks, 80 characters.
@@ -271,7 +266,7 @@ void Selector::changeDirectory() {
     // A directory that cannot be entered leaves the current one as it is;
     // one too deep for DOS paths says so.
     if (dosChDir(name) != DOS_OK &&
-        (withoutTrailingBackslash(cwd_) + "\\" + name).size() > kDosMaxDirectoryPath)
+        dosJoinPath(cwd_, name).size() > kDosMaxDirectoryPath)
         showMessageBox(kPathTooLongText);
     fileIndex_ = 0;
     page_ = 1;
@@ -525,7 +520,7 @@ void Selector::turnPage(int step) {
 }
 
 std::string Selector::fileResult() const {
-    return withoutTrailingBackslash(cwd_) + "\\" + (emptyName_ ? "" : files_[fileIndex_]);
+    return dosJoinPath(cwd_, emptyName_ ? "" : files_[fileIndex_]);
 }
 
 // ---- exits ---------------------------------------------------------------------------
