@@ -6,6 +6,7 @@
 #include "platform/dos_place.h"
 #include "selector/selector.h"
 #include "selector/selector_screen.h"
+#include "toolkit/text_lines.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -16,72 +17,6 @@ constexpr int kLastTextRow = 23;  // 21 lines a page
 constexpr int kTitlePathColumn = 10;
 constexpr int kTitlePathLast = 66;  // a blank before "Page" at 68
 constexpr int kPageNumberColumn = 75;
-
-// Lines of a file read in DOS text mode: a carriage return before a line feed
-// is dropped, and a line longer than the screen row is cut into rows.
-class TextLines {
-public:
-    explicit TextLines(const char* name) { open_ = dosOpen(name, DOS_READ, &handle_) == DOS_OK; }
-    ~TextLines() { close(); }
-    bool isOpen() const { return open_; }
-    TextLines(const TextLines&) = delete;
-    TextLines& operator=(const TextLines&) = delete;
-
-    void close() {
-        if (open_) dosClose(handle_);
-        open_ = false;
-    }
-    bool atEnd() { return rawPeek(0) < 0; }
-    std::string next();
-
-private:
-    int rawPeek(size_t ahead);
-    int textGet();
-    int textPeek();
-
-    int handle_ = -1;
-    bool open_ = false;
-    bool ended_ = false;
-    std::string buffer_;
-    size_t pos_ = 0;
-};
-
-std::string TextLines::next() {
-    std::string line;
-    while (line.size() < kLineChars) {
-        const int c = textGet();
-        if (c < 0 || c == '\n') return line;
-        line += static_cast<char>(c);
-    }
-    // A line of exactly a row's length ends here, not on an empty row.
-    if (textPeek() == '\n') textGet();
-    return line;
-}
-
-// The byte `ahead` places on, or -1 past the end (or on a read error).
-int TextLines::rawPeek(size_t ahead) {
-    while (pos_ + ahead >= buffer_.size() && open_ && !ended_) {
-        buffer_.erase(0, pos_);
-        pos_ = 0;
-        char chunk[4096];
-        size_t got = 0;
-        if (dosRead(handle_, chunk, sizeof chunk, &got) != DOS_OK || got == 0) ended_ = true;
-        buffer_.append(chunk, got);
-    }
-    if (pos_ + ahead >= buffer_.size()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_ + ahead]);
-}
-
-int TextLines::textGet() {
-    const int c = textPeek();
-    if (c >= 0) pos_ += (c == '\n' && rawPeek(0) == '\r') ? 2 : 1;
-    return c;
-}
-
-int TextLines::textPeek() {
-    const int c = rawPeek(0);
-    return (c == '\r' && rawPeek(1) == '\n') ? '\n' : c;
-}
 
 // A long path or page number is cut inside the window rather than run over its frame.
 void drawReaderPage(Twindow& window, const char* path, int page) {
@@ -116,7 +51,7 @@ void showTextFile(const char* path) {
     const DosPathParts chosen = dosSplitPath(path);
     const std::string& name = chosen.name;
     dosMakeCurrent(chosen.folder.c_str());
-    TextLines lines(name.c_str());
+    TextLines lines(name.c_str(), kLineChars);
     if (!lines.isOpen()) {
         showCannotOpen(name, path);
         return;

@@ -1,0 +1,37 @@
+// Lines of a text file read through the DOS layer in DOS text mode, for the
+// pagers (the text reader, zip listings, help pages): a carriage return
+// before a line feed is dropped, and a line longer than a row is cut, its
+// rest coming as the next line. Every byte but the line end is kept (a NUL
+// too), so control characters show as their glyphs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class TextLines {
+public:
+    // Opens `name` (a DOS path) for reading; rows of at most lineChars.
+    TextLines(const char* name, size_t lineChars);
+    ~TextLines() { close(); }
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
+    bool isOpen() const { return open_; }
+    void close();
+    // Nothing more to read (also after a read error).
+    bool atEnd() { return rawPeek(0) < 0; }
+    // The next row; a line of exactly lineChars ends there, not on an empty row.
+    std::string next();
+
+private:
+    int rawPeek(size_t ahead);
+    int textGet();
+    int textPeek();
+
+    size_t lineChars_;
+    int handle_ = -1;
+    bool open_ = false;
+    bool ended_ = false;
+    std::string buffer_;
+    size_t pos_ = 0;
+};
