@@ -1,14 +1,12 @@
 #include "base/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/home.h"
+#include "platform/committed_file.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "toolkit/window.h"
@@ -62,35 +60,6 @@ struct SwapMode {
 constexpr SwapMode kSwapModes[] = {
     {"SWAP_DISK", 0}, {"SWAP_XMS", 1}, {"SWAP_EMS", 2}, {"SWAP_EXT", 4}, {"SWAP_ANY", 255},
 };
-
-// Writes the whole text to a fresh file beside `target` and renames it over
-// the target, so a reader never sees a half-written settings file.
-bool replaceFileAtomically(const std::string& target, const std::string& text) {
-    const std::string folder = target.substr(0, target.find_last_of('/') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp =
-            folder + ".DFT.DBF." + std::to_string(getpid()) + "." + std::to_string(attempt);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        size_t done = 0;
-        bool ok = true;
-        while (ok && done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<size_t>(n);
-        }
-        ok = ok && ::fsync(fd) == 0;
-        ok = (::close(fd) == 0) && ok;
-        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-        if (!ok) ::unlink(temp.c_str());
-        return ok;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -189,9 +158,11 @@ int writeConfigFile(const char* const texts[kConfigFieldCount]) {
         line += texts[i];
     }
     HomeDirVisit visit;
-    std::string target;
-    if (dosHostPath(configPath().c_str(), &target) != DOS_OK) return 1;
-    return replaceFileAtomically(target, line) ? 0 : 1;
+    // Replaced whole, and on the disk first: a reader never sees half a file.
+    CommittedFile file;
+    if (file.create(configPath().c_str()) != DOS_OK) return 1;
+    if (file.write(line.data(), line.size()) != DOS_OK) return 1;
+    return file.commit(true) == DOS_OK ? 0 : 1;
 }
 
 int writeFirstRunConfig() {
