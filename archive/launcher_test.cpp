@@ -51,8 +51,7 @@ std::string trimmed(std::string text) {
 class Launcher : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
+        mapDrives("C=" + root.path());
         script("bin/args", "for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done");
         script("bin/exit7", "exit 7");
         script("bin/where", "pwd");

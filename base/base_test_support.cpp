@@ -8,8 +8,8 @@
 ShellWorld::ShellWorld() {
     root.write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK");
     root.mkdir("WORK");
+    mapDrives("C=" + root.path());
     std::string error;
-    EXPECT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
     EXPECT_TRUE(setHomeDirFromHost(root.path() + "/FOLDRIX", &error)) << error;
     dosMakeCurrent("C:\\WORK");
 }

@@ -25,8 +25,8 @@ protected:
         root.mkdir("FOLDRIX");
         root.mkdir("OTHER");
         other.mkdir("SUB");
+        mapDrives("C=" + root.path() + ";D=" + other.path());
         std::string error;
-        ASSERT_TRUE(dosInitDrives(("C=" + root.path() + ";D=" + other.path()).c_str(), &error)) << error;
         ASSERT_TRUE(setHomeDirFromHost(root.path() + "/FOLDRIX", &error)) << error;
         ASSERT_STREQ(homeDir, "C:\\FOLDRIX");
         dosMakeCurrent("C:\\OTHER");
@@ -243,8 +243,8 @@ TEST(CheckConfigFile, MissingFileShowsTheNoticeAndLeavesHomeCurrent) {
     TempDir root;
     root.mkdir("FOLDRIX");
     root.mkdir("OTHER");
+    mapDrives("C=" + root.path());
     std::string error;
-    ASSERT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
     ASSERT_TRUE(setHomeDirFromHost(root.path() + "/FOLDRIX", &error)) << error;
     dosMakeCurrent("C:\\OTHER");
     PauseWatchingConsole console;
@@ -269,8 +269,8 @@ TEST(CheckConfigFile, MissingFileShowsTheNoticeAndLeavesHomeCurrent) {
 TEST(CheckConfigFile, PresentFileIsQuiet) {
     TempDir root;
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    mapDrives("C=" + root.path());
     std::string error;
-    ASSERT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
     ASSERT_TRUE(setHomeDirFromHost(root.path() + "/FOLDRIX", &error)) << error;
     dosMakeCurrent("C:\\");
     PauseWatchingConsole console;

@@ -20,9 +20,8 @@ class CriticalErrorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         c.mkdir("SUB");
-        std::string error;
         missing = c.path() + "/UNMOUNTED";
-        ASSERT_TRUE(dosInitDrives(("A=" + a.path() + ";B=" + missing + ";C=" + c.path()).c_str(), &error)) << error;
+        mapDrives("A=" + a.path() + ";B=" + missing + ";C=" + c.path());
         dosMakeCurrent("A:\\");
         fillScreen(176, 7, 1);
         putText(1, 12, 15, 2, "the operation's screen under the window");

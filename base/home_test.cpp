@@ -39,8 +39,8 @@ TEST(HomeDir, FromTheHostFolderThroughTheDriveMap) {
     TempDir outside;
     root.mkdir("FOLDRIX");
     root.mkdir("Long Folder Name");
+    mapDrives("C=" + root.path());
     std::string error;
-    ASSERT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
 
     ASSERT_TRUE(setHomeDirFromHost(root.path() + "/FOLDRIX/", &error)) << error;
     EXPECT_STREQ(homeDir, "C:\\FOLDRIX");
@@ -70,8 +70,8 @@ TEST(HomeDir, OnlyAHomeThatCanBeMadeCurrentIsTaken) {
     root.write(base + "GGGGGGG.H/DFT.DBF", "ON SWAP_DISK");
     root.mkdir(base + "GGGGGGG.HI");
     root.write("DFT.DBF", "OFF SWAP_EMS");
+    mapDrives("C=" + root.path());
     std::string error;
-    ASSERT_TRUE(dosInitDrives(("C=" + root.path()).c_str(), &error)) << error;
 
     ASSERT_TRUE(setHomeDirFromHost(root.path() + "/" + base + "GGGGGGG.H", &error)) << error;
     EXPECT_EQ(std::strlen(homeDir), 66u) << homeDir;

@@ -20,8 +20,7 @@ class CommittedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tmp.mkdir("c");
-        std::string error;
-        ASSERT_TRUE(dosInitDrives(("C=" + tmp.path() + "/c").c_str(), &error)) << error;
+        mapDrives("C=" + tmp.path() + "/c");
         dosMakeCurrent("C:\\");
     }
     // Names in the drive's root: no temporary file may be left over.

@@ -34,8 +34,7 @@ protected:
         tmp.mkdir("c/dl/new");
         tmp.mkdir("c/work");
         tmp.mkdir("d/inbox");
-        std::string error;
-        ASSERT_TRUE(dosInitDrives(("C=" + tmp.path() + "/c;D=" + tmp.path() + "/d").c_str(), &error)) << error;
+        mapDrives("C=" + tmp.path() + "/c;D=" + tmp.path() + "/d");
         dosMakeCurrent("D:\\INBOX");
         dosMakeCurrent("C:\\DL\\NEW");
     }

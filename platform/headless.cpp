@@ -25,6 +25,14 @@ HeadlessConsole& HeadlessConsole::extended(int scanCode) {
     return *this;
 }
 
+HeadlessConsole& HeadlessConsole::keys(const std::vector<int>& codes) {
+    for (int code : codes) {
+        if (code >= kExtendedKeyBase) extended(code - kExtendedKeyBase);
+        else key(code);
+    }
+    return *this;
+}
+
 HeadlessConsole& HeadlessConsole::type(const std::string& text) {
     for (char c : text) key(static_cast<uint8_t>(c));
     return *this;

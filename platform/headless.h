@@ -6,12 +6,17 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 
 // Thrown when the program waits for a key and the script has none left, so a
 // scenario ends instead of hanging. Test-only: the program never catches it.
 struct ScenarioEnd {};
+
+// Key lists in tests: a plain code as it is, an extended key as ext(scan).
+constexpr int kExtendedKeyBase = 0x100;
+constexpr int ext(int scanCode) { return kExtendedKeyBase + scanCode; }
 
 class HeadlessConsole : public ConsoleBackend {
 public:
@@ -27,6 +32,7 @@ public:
     HeadlessConsole& extended(int scanCode);         // 0 then the scan code
     HeadlessConsole& type(const std::string& text);  // one key per character
     HeadlessConsole& then(std::function<void()> action);  // runs when reached
+    HeadlessConsole& keys(const std::vector<int>& codes);  // codes and ext(scan)
     // Puts bytes straight into the keyboard buffer, as if typed ahead.
     void typeAhead(const std::string& bytes);
     size_t keysLeft() const { return script_.size(); }

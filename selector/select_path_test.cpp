@@ -162,7 +162,7 @@ TEST_F(SelectPathTest, SubdirectoriesShowInGroupsOfTwelveWithAPlusForMore) {
         const int count = static_cast<int>(dirs.size());
         std::vector<int> keys = {k.driveKey};
         for (int i = 0; i < 12; ++i) keys.push_back(kDown);
-        play(console, keys);
+        console.keys(keys);
         console.then([&] {
             // Down through the first group and on: the last entry, or the next group.
             const int last = std::min(count - 1, 12);
@@ -330,7 +330,7 @@ TEST_F(SelectPathTest, ResultsHaveTheExactFormOfEachExit) {
     };
     for (const ResultCase& k : cases) {
         SCOPED_TRACE(k.what);
-        play(console, k.keys);
+        console.keys(k.keys);
         const Outcome out = select(k.mode);
         EXPECT_FALSE(out.waiting) << screenDump();
         EXPECT_EQ(out.rc, k.rc);
@@ -386,7 +386,7 @@ TEST_F(SelectPathTest, EveryExitPutsBackTheSavedDriveAndDirectoryAndFlushesTheKe
         SCOPED_TRACE(k.what);
         dosMakeCurrent("C:\\WORK");
         dosChDir(k.dStart);
-        play(console, k.keys);
+        console.keys(k.keys);
         // The last key arrives with more typed behind it.
         console.then([&] { console.typeAhead(std::string(1, static_cast<char>(k.lastKey)) + "ZZ"); })
             .key('Q');
@@ -506,7 +506,7 @@ TEST_F(SelectPathTest, TabMovesTheFocusAndComesBackToTheFirstNameOfThePage) {
     int reached = 0;
 
     // Only subdirectories: the list has the focus, and keeps it after Tab.
-    play(console, {'d', kDown});
+    console.keys({'d', kDown});
     console.then([&] {
         ++reached;
         EXPECT_EQ(textAt(3, 7, "NO FILES"), "NO FILES");
@@ -525,7 +525,7 @@ TEST_F(SelectPathTest, TabMovesTheFocusAndComesBackToTheFirstNameOfThePage) {
     EXPECT_TRUE(select(kSelectFile).waiting);
 
     // Only files: "NO SUBDIRS", and Tab puts the highlight back on the page's first name.
-    play(console, {'e', kDown});
+    console.keys({'e', kDown});
     console.key(key::Tab).then([&] {
         ++reached;
         EXPECT_EQ(textAt(kDirColumn, 7, "NO SUBDIRS"), "NO SUBDIRS");
@@ -538,14 +538,14 @@ TEST_F(SelectPathTest, TabMovesTheFocusAndComesBackToTheFirstNameOfThePage) {
     EXPECT_EQ(only.result, "E:\\" + eFiles[0]);
 
     // Both: Tab to the list and back; the "+" is gone after the list is redrawn.
-    play(console, {'c', kDown, key::Tab});
+    console.keys({'c', kDown, key::Tab});
     console.then([&] {
         ++reached;
         EXPECT_EQ(attrAt(fileColumn(1), fileRow(1)), attrOf(0, 4));
         EXPECT_EQ(attrAt(kDirColumn, 7), attrOf(14, 0));
         EXPECT_EQ(charAt(kDirColumn, 19), '+');
     });
-    play(console, {kDown, key::Tab});
+    console.keys({kDown, key::Tab});
     console.then([&] {
         ++reached;
         EXPECT_EQ(charAt(kDirColumn, 19), ' ');
@@ -565,7 +565,7 @@ TEST_F(SelectPathTest, ADirectoryThatCannotBeEnteredIsIgnored) {
     const int gone = dirs[0] == "GONE" ? 0 : 1;
     std::vector<int> keys = {'c', key::Tab};
     if (gone == 1) keys.push_back(kDown);
-    play(console, keys);
+    console.keys(keys);
     console.then([&] { fs::remove(c.path() + "/gone"); }).key(key::Enter);
     console.then([&] {
         EXPECT_EQ(charAt(27, 10), ' ') << "no message";
@@ -628,7 +628,7 @@ TEST_F(SelectPathTest, DirectoriesTooDeepForDosPathsAreRefusedWithAMessage) {
     const auto boxShown = [] { return textAt(29, 11, " Path too long.") == " Path too long."; };
     int reached = 0;
 
-    play(console, {'c', key::Tab, kDown, key::Enter});
+    console.keys({'c', key::Tab, kDown, key::Enter});
     console.then([&] {
         ++reached;
         EXPECT_TRUE(boxShown()) << screenDump();
@@ -720,14 +720,13 @@ TEST_F(SelectPathTest, ADriveThatIsNotReadyGoesThroughTheCriticalErrorHandler) {
         gMissingFolder = c.path() + "/floppy-" + std::to_string(&k - cases);
         gDeviceErrors.clear();
         const std::string map = "C=" + c.path() + ";F=" + gMissingFolder;
-        std::string error;
-        ASSERT_TRUE(dosInitDrives(map.c_str(), &error)) << error;
+        mapDrives(map);
         dosSetCriticalErrorHandler(k.handler);
 
         std::string shown;
-        play(console, {k.keys.front()});
+        console.keys({k.keys.front()});
         console.then([&] { shown = screenText(fileColumn(0), fileRow(0), 12); });
-        play(console, {k.keys.back()});
+        console.keys({k.keys.back()});
         const Outcome out = select(kSelectFile);
         dosSetCriticalErrorHandler(nullptr);
 

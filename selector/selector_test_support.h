@@ -12,17 +12,8 @@
 #include "platform/testing/test_support.h"
 
 // An extended key in a key list: kDown is 0 then 80.
-constexpr int kUp = -key::Up;
-constexpr int kDown = -key::Down;
-
-inline void play(HeadlessConsole& console, const std::vector<int>& keys) {
-    for (int code : keys) {
-        if (code < 0)
-            console.extended(-code);
-        else
-            console.key(code);
-    }
-}
+constexpr int kUp = ext(key::Up);
+constexpr int kDown = ext(key::Down);
 
 // Names a DOS search reports for a pattern such as "C:\DL\*.*", in its order.
 inline std::vector<std::string> dosNames(const std::string& pattern, uint8_t attrib, bool dirsOnly) {
@@ -71,8 +62,7 @@ class DriveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string map = "C=" + c.path() + ";D=" + d.path() + ";E=" + e.path();
-        std::string error;
-        ASSERT_TRUE(dosInitDrives(map.c_str(), &error)) << error;
+        mapDrives(map);
     }
 
     TempDir c, d, e;

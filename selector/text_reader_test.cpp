@@ -51,7 +51,7 @@ TEST_F(TextReaderTest, PagesOfTwentyOneLinesUnderAHeaderThenBackAsBefore) {
     dosMakeCurrent("C:\\");
     fillScreen('.', 7, 0);
     int reached = 0;
-    play(console, {'c', key::Enter, key::Enter});
+    console.keys({'c', key::Enter, key::Enter});
     console.then([&] {
         ++reached;
         EXPECT_EQ(textAt(3, 2, "Reading C:\\DOCS\\TEXT.TXT"), "Reading C:\\DOCS\\TEXT.TXT");
@@ -102,10 +102,10 @@ TEST_F(TextReaderTest, TheReaderEndsRightAfterTheLastPageOrOnEsc) {
         c.write("t.txt", k.text);
         std::vector<int> keys = {'c', key::Enter};
         keys.insert(keys.end(), k.pageKeys.begin(), k.pageKeys.end() - 1);
-        play(console, keys);
+        console.keys(keys);
         EXPECT_TRUE(readFile().waiting) << "ended before its last page";
         keys.push_back(k.pageKeys.back());
-        play(console, keys);
+        console.keys(keys);
         const ReaderRun run = readFile();
         EXPECT_FALSE(run.waiting) << "an empty page followed:\n" << screenDump();
         EXPECT_EQ(run.rc, 0);
@@ -115,7 +115,7 @@ TEST_F(TextReaderTest, TheReaderEndsRightAfterTheLastPageOrOnEsc) {
 TEST_F(TextReaderTest, LinesAreCutAtTheRowAndShownByteForByte) {
     c.write("t.txt", std::string(100, 'a') + "\n" + std::string(78, 'b') + "\nnext\n" + "t\tab\rcr\r\nend\r\n" +
                          std::string("nul\0in\x1b\x01line\n", 13));
-    play(console, {'c', key::Enter});
+    console.keys({'c', key::Enter});
     ASSERT_TRUE(readFile().waiting);
 
     EXPECT_EQ(readerRow(3), std::string(78, 'a'));
@@ -138,7 +138,7 @@ TEST_F(TextReaderTest, ALongPathAndPageNumberStayInsideTheTitleRow) {
     const std::string path = deep + "\\LONGNAME.TXT";
     ASSERT_EQ(path.size(), 78u);
     dosMakeCurrent(deep.c_str());
-    play(console, {'c', key::Enter});
+    console.keys({'c', key::Enter});
     ASSERT_TRUE(readFile().waiting);
 
     EXPECT_EQ(screenText(11, 2, 57), path.substr(0, 57)) << screenDump();
@@ -155,7 +155,7 @@ TEST_F(TextReaderTest, TheSavedDriveAndDirectoryComeBackAndTheFileDriveStaysAtTh
     d.write("docs/readme.txt", "in docs\n");
     dosMakeCurrent("C:\\WORK");
 
-    play(console, {'d', key::Enter, key::Enter, ' '});
+    console.keys({'d', key::Enter, key::Enter, ' '});
     EXPECT_EQ(readFile().rc, 0);
     EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
     std::string dDir;
@@ -164,7 +164,7 @@ TEST_F(TextReaderTest, TheSavedDriveAndDirectoryComeBackAndTheFileDriveStaysAtTh
 
     // A file in the root of the saved drive is read from that root, not from
     // the saved directory the selector went back to.
-    play(console, {'c', key::Tab, key::Enter, key::Enter});
+    console.keys({'c', key::Tab, key::Enter, key::Enter});
     ASSERT_TRUE(readFile().waiting);
     EXPECT_EQ(textAt(11, 2, "C:\\ROOT.TXT "), "C:\\ROOT.TXT ");
     EXPECT_EQ(readerRow(3), padded("at the root"));
@@ -233,7 +233,7 @@ TEST_F(TextReaderTest, BrowsingWalksTheSelectorAndIgnoresTheChoice) {
         const std::string prompt = "Select drive and directory to browse";
         EXPECT_EQ(textAt(22, 23, prompt), prompt);
     });
-    play(console, {key::Enter, kDown, key::Enter, key::Enter});
+    console.keys({key::Enter, kDown, key::Enter, key::Enter});
     const ReaderRun chosen = browse();
     EXPECT_FALSE(chosen.waiting);
     EXPECT_EQ(chosen.rc, 1);

@@ -170,8 +170,7 @@ TEST_F(MenusTest, AboutShowsTheProductAndWaitsForAKey) {
 TEST_F(MenusTest, ResetMakesTheHomeDirectoryCurrent) {
     world.root.mkdir("OTHER");
     TempDir d;
-    std::string error;
-    ASSERT_TRUE(dosInitDrives(("C=" + world.root.path() + ";D=" + d.path()).c_str(), &error)) << error;
+    mapDrives("C=" + world.root.path() + ";D=" + d.path());
     for (const char* start : {"C:\\OTHER", "D:\\"}) {
         dosMakeCurrent(start);
         for (int i = 0; i < 7; ++i) console.extended(80);

@@ -17,18 +17,9 @@
 
 namespace {
 
-// Key scripts: plain codes, and extended keys as kExt + scan code.
-constexpr int kExt = 256;
-constexpr int Left = kExt + key::Left, Right = kExt + key::Right, Home = kExt + key::Home,
-              End = kExt + key::End, Del = kExt + key::Del, Up = kExt + key::Up, Down = kExt + key::Down;
+constexpr int Left = ext(key::Left), Right = ext(key::Right), Home = ext(key::Home), End = ext(key::End),
+              Del = ext(key::Del), Up = ext(key::Up), Down = ext(key::Down);
 constexpr int BS = key::Backspace;
-
-void script(HeadlessConsole& console, const std::vector<int>& keys) {
-    for (int k : keys) {
-        if (k >= kExt) console.extended(k - kExt);
-        else console.key(k);
-    }
-}
 
 std::vector<int> typed(const std::string& text) { return std::vector<int>(text.begin(), text.end()); }
 
@@ -86,7 +77,7 @@ TEST(TextField, EditingKeys) {
         Tstring field;
         field.define(kCol, kRow, kLen, c.upperCase);
         field.setText(c.preset);
-        script(console, c.keys + std::vector<int>{key::Enter});
+        console.keys(c.keys + std::vector<int>{key::Enter});
         EXPECT_EQ(field.edit(), 1);
         SCOPED_TRACE(std::string(c.name) + "\n" + screenDump());
         EXPECT_EQ(std::string(field.text()), c.text);
@@ -131,7 +122,7 @@ TEST(TextField, TypingAfterTheTextWasShortenedKeepsTheCursorBehindIt) {
     field.show();  // cursor after G, at 42
     field.setText("AB");
     // Backspace takes the last character, typing goes on right behind the text.
-    script(console, {Del, BS, 'x', 'y', BS, key::Enter});
+    console.keys({Del, BS, 'x', 'y', BS, key::Enter});
     field.edit();
     EXPECT_EQ(std::string(field.text()), "Ax");
     EXPECT_EQ(field.cursorPosition(), kCol + 2);
@@ -162,7 +153,7 @@ TEST(TextField, WhichKeysEndAnEdit) {
         Tstring field;
         field.define(kCol, kRow, kLen, 0);
         field.setText(c.preset);
-        script(console, c.keys);
+        console.keys(c.keys);
         if (c.navigate) field.editNavigate();
         else field.edit();
         SCOPED_TRACE(c.name);
@@ -179,7 +170,7 @@ TEST(TextField, WhichKeysEndAnEdit) {
     HeadlessConsole console;
     Tstring field;
     field.define(kCol, kRow, kLen, 0);
-    script(console, {Up, Down});
+    console.keys({Up, Down});
     field.editNavigate();
     field.editNavigate();
     EXPECT_EQ(field.upPressed(), 0);
@@ -223,7 +214,7 @@ TEST(NumberField, EditingKeys) {
         field.define(kNumCol, kNumRow, c.maxLength, c.allowDecimal);
         field.setColors(14, 0);
         field.setText(c.preset);
-        script(console, c.keys + std::vector<int>{key::Enter});
+        console.keys(c.keys + std::vector<int>{key::Enter});
         EXPECT_EQ(field.editNavigate(), 1);
         SCOPED_TRACE(std::string(c.name) + "\n" + screenDump());
         const int rightEdge = kNumCol + c.maxLength - 1;
@@ -248,7 +239,7 @@ TEST(NumberField, NavigationEndsOnUpDownEnterEscButNotTab) {
         HeadlessConsole console;
         Tnumeral field;
         field.define(kNumCol, kNumRow, 2, 0);
-        script(console, {'4', key::Tab, c.ending, '9'});
+        console.keys({'4', key::Tab, c.ending, '9'});
         field.editNavigate();
         SCOPED_TRACE(c.ending);
         EXPECT_EQ(field.escapePressed(), c.esc);

@@ -18,8 +18,7 @@ std::vector<std::string> readAll(TextLines& lines) {
 
 TEST(TextLines, DosTextModeRowsOfAGivenWidth) {
     TempDir tmp;
-    std::string error;
-    ASSERT_TRUE(dosInitDrives(("C=" + tmp.path()).c_str(), &error)) << error;
+    mapDrives("C=" + tmp.path());
     struct Case {
         const char* name;
         std::string content;

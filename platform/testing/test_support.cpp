@@ -1,5 +1,9 @@
 #include "platform/testing/test_support.h"
 
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,4 +134,9 @@ std::string buildDir() {
 std::string sourceDir() {
     const char* dir = std::getenv("FOLDRIX_SOURCE_DIR");
     return dir ? dir : fs::current_path().parent_path().parent_path().string();
+}
+
+void mapDrives(const std::string& driveMap) {
+    std::string error;
+    EXPECT_TRUE(dosInitDrives(driveMap.c_str(), &error)) << driveMap << ": " << error;
 }

@@ -39,6 +39,10 @@ private:
     std::string path_;
 };
 
+// Maps the drives (a FOLDRIX_DRIVES text such as "C=/tmp/x;D=/tmp/y"); the
+// test fails when the map is refused.
+void mapDrives(const std::string& driveMap);
+
 // Folder of the built binaries (build/), from the environment CTest sets, else
 // the current folder's parent.
 std::string buildDir();
