@@ -117,6 +117,13 @@ double median(std::vector<double> values) {
 
 double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
+// Every round's time, for scripts/bench.sh to print beside its other figures.
+void printRounds(const char* name, const std::vector<double>& seconds) {
+    std::printf("rounds %s", name);
+    for (double s : seconds) std::printf(" %.4f", s);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +197,9 @@ int main(int argc, char** argv) {
     std::printf("CPU per run in ms, reader / unzip: direct - / %.1f; bare pty %.1f / %.1f; hosted %.1f / %.1f\n",
                 directChild, bareSelf, bareChild, hostedSelf, hostedChild);
     std::printf("idle child for %.2f s: %.4f s of our CPU (%.2f%%)\n", idleWall, idleCpu, 100.0 * idleCpu / idleWall);
+    printRounds("direct", direct);
+    printRounds("bare", bare);
+    printRounds("hosted", hosted);
     if (pipeConsole) std::printf("frames presented: %llu\n", static_cast<unsigned long long>(pipeConsole->frames()));
     delete pipeConsole;
     fs::remove_all(root);

@@ -1,0 +1,46 @@
+#include "bench/figures.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string triple(const Spread& s, int decimals) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f/%.*f/%.*f", decimals, s.min, decimals, s.median, decimals, s.max);
+    return text;
+}
+
+// A peer that used nothing gives no ratio.
+std::string ratio(const Spread& ours, const Spread& theirs) {
+    if (theirs.median == 0) return ours.median == 0 ? "1.00" : "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", ours.median / theirs.median);
+    return text;
+}
+
+}  // namespace
+
+Spread spreadOf(std::vector<double> values) {
+    Spread s;
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    s.min = values.front();
+    s.max = values.back();
+    s.median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return s;
+}
+
+void printFigureHeader() {
+    std::printf("%-46s %-24s %-8s %-24s %s\n", "figure", "foldrix min/median/max", "peer", "peer min/median/max",
+                "ratio");
+}
+
+void printFigure(const std::string& name, const std::vector<double>& ours, const std::string& peer,
+                 const std::vector<double>& theirs, int decimals) {
+    const Spread a = spreadOf(ours), b = spreadOf(theirs);
+    std::printf("%-46s %-24s %-8s %-24s %s\n", name.c_str(), triple(a, decimals).c_str(), peer.c_str(),
+                triple(b, decimals).c_str(), ratio(a, b).c_str());
+    std::fflush(stdout);
+}

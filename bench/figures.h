@@ -1,0 +1,17 @@
+// How a figure is printed: one line with the name, foldrix's min/median/max,
+// the peer's min/median/max and the ratio of the medians (foldrix / peer).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+// Median of an even count: the mean of the two middle values.
+Spread spreadOf(std::vector<double> values);
+
+void printFigureHeader();
+void printFigure(const std::string& name, const std::vector<double>& ours, const std::string& peer,
+                 const std::vector<double>& theirs, int decimals = 1);

@@ -1,0 +1,454 @@
+// Figures of foldrix against its peers, each program on a pseudo-terminal of
+// 80x25 of our own (docs/bench.md says what each figure means):
+//
+//   screen_bench startup <build dir> [rounds]   start-up to a drawn screen, vs mc
+//   screen_bench idle <build dir> [rounds]      wake-ups and CPU while waiting, vs mc
+//   screen_bench bars <build dir>               bytes sent per bar move, vs mc
+//   screen_bench bigdir <build dir> <folder> [rounds]
+//                                               the selector's first page, vs ls -f
+//   screen_bench makefiles <folder> <count>     fills a folder once for bigdir
+//   screen_bench line <name> <peer> <decimals> <ours...> -- <theirs...>
+//                                               prints a figure measured elsewhere
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "bench/pty_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kQuietMs = 200;     // the output has gone quiet: the screen is drawn
+constexpr int kKeyQuietMs = 120;  // the same after one key
+constexpr int kKeyTimeoutMs = 2000;
+constexpr int kFilesInListFolder = 40;  // one selector page and a panel full
+constexpr int kBarMoves = 12;
+constexpr int kPageLines = 25;
+
+const std::string kDown = "\033OB";  // as xterm sends it in keypad mode
+const std::string kF9 = "\033[20~";
+const std::string kDftLine = "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK";
+
+// A folder of our own, gone when the figure is done.
+class Scratch {
+public:
+    Scratch() {
+        char pattern[] = "/tmp/foldrix-screen-bench-XXXXXX";
+        path_ = mkdtemp(pattern) ? pattern : "";
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string write(const std::string& relative, const std::string& content) const {
+        const fs::path file = fs::path(path_) / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << content;
+        return file.string();
+    }
+
+private:
+    std::string path_;
+};
+
+// Where every program runs: a home of its own (so mc keeps its settings away
+// from the user's) and drive C with foldrix's settings and a list of files.
+struct Stage {
+    Scratch scratch;
+    std::string build;
+    std::string drive, home;
+
+    explicit Stage(std::string buildDir) : build(std::move(buildDir)) {
+        drive = scratch.path() + "/drive";
+        home = scratch.path() + "/home";
+        scratch.write("drive/FOLDRIX/DFT.DBF", kDftLine);
+        for (int i = 0; i < kFilesInListFolder; ++i) scratch.write("drive/file" + std::to_string(i) + ".txt", "x");
+        fs::create_directories(home);
+    }
+
+    Environment environment(const std::string& driveMap) const {
+        return {{"HOME", home},
+                {"XDG_CONFIG_HOME", home + "/.config"},
+                {"XDG_DATA_HOME", home + "/.local/share"},
+                {"XDG_CACHE_HOME", home + "/.cache"},
+                {"TMPDIR", scratch.path()},  // mc's own temporary folder goes with ours
+                {"TERM", "xterm"},
+                {"LANG", "C.UTF-8"},
+                {"LC_ALL", ""},
+                {"FOLDRIX_DRIVES", driveMap},
+                {"FOLDRIX_HOME", drive + "/FOLDRIX"}};
+    }
+    Environment environment() const { return environment("C=" + drive); }
+
+    std::unique_ptr<PtyProgram> foldrix() const {
+        return std::make_unique<PtyProgram>(std::vector<std::string>{build + "/foldrix"}, environment(), drive);
+    }
+    std::unique_ptr<PtyProgram> termcheckField() const {
+        return std::make_unique<PtyProgram>(std::vector<std::string>{build + "/termcheck", "field"}, environment(),
+                                            drive);
+    }
+    // No subshell: foldrix starts none either.
+    std::unique_ptr<PtyProgram> mc() const {
+        return std::make_unique<PtyProgram>(std::vector<std::string>{"mc", "-u"}, environment(), drive);
+    }
+};
+
+// Thrown, so every program and folder of ours is cleaned up on the way out.
+[[noreturn]] void fail(const std::string& why, const PtyProgram* program = nullptr) {
+    std::string text = why;
+    if (program) {
+        const std::string& output = program->output();
+        text += "\nlast output: " + output.substr(output.size() > 400 ? output.size() - 400 : 0);
+    }
+    throw std::runtime_error(text);
+}
+
+void settleOrFail(PtyProgram& program, const std::string& what, int quietMs = kQuietMs, int timeoutMs = 20000) {
+    if (!program.settle(quietMs, timeoutMs)) fail(what + " did not draw", &program);
+}
+
+void expectDrawn(const PtyProgram& program, const std::string& text, const std::string& what) {
+    if (program.output().find(text) == std::string::npos) fail(what + ": \"" + text + "\" was not drawn", &program);
+}
+
+// ---- start-up ------------------------------------------------------------------
+
+double startupMs(PtyProgram& program, const std::string& finalText, const std::string& what) {
+    settleOrFail(program, what);
+    expectDrawn(program, finalText, what);
+    return msBetween(program.startedAt(), program.lastByteAt());
+}
+
+int runStartup(const Stage& stage, int rounds) {
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(startupMs(*stage.foldrix(), "MAIN MENU", "foldrix"));
+        theirs.push_back(startupMs(*stage.mc(), "Quit", "mc"));  // the key bar, drawn last
+    }
+    printFigure("start-up to a drawn screen (ms)", ours, "mc", theirs);
+    return 0;
+}
+
+// ---- idle ----------------------------------------------------------------------
+
+struct ProcessSample {
+    double switches = 0;
+    double cpuMs = 0;
+    Clock::time_point at;
+};
+
+double switchesOfTask(const fs::path& task) {
+    std::ifstream status(task / "status");
+    std::string line;
+    double total = 0;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::atof(line.substr(line.find(':') + 1).c_str());
+    return total;
+}
+
+// The first field of schedstat: nanoseconds on a CPU, finer than the clock
+// ticks of /proc/PID/stat, which show an idle program as 0.
+double cpuMsOfTask(const fs::path& task) {
+    std::ifstream schedstat(task / "schedstat");
+    double ns = 0;
+    schedstat >> ns;
+    return ns / 1e6;
+}
+
+// Every thread counts: each switch, voluntary or not, is one wake-up.
+ProcessSample sampleOf(pid_t pid) {
+    ProcessSample sample;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        sample.switches += switchesOfTask(task.path());
+        sample.cpuMs += cpuMsOfTask(task.path());
+    }
+    sample.at = Clock::now();
+    return sample;
+}
+
+struct IdleFigures {
+    std::vector<double> wakeups, cpu;
+    void add(const ProcessSample& from, const ProcessSample& to) {
+        const double seconds = msBetween(from.at, to.at) / 1000;
+        wakeups.push_back((to.switches - from.switches) / seconds);
+        cpu.push_back((to.cpuMs - from.cpuMs) / seconds);
+    }
+};
+
+// The three wait side by side, all output read as it comes.
+void idleRound(const Stage& stage, int seconds, IdleFigures& menu, IdleFigures& field, IdleFigures& peer) {
+    std::unique_ptr<PtyProgram> programs[] = {stage.foldrix(), stage.termcheckField(), stage.mc()};
+    settleOrFail(*programs[0], "foldrix");
+    expectDrawn(*programs[0], "MAIN MENU", "foldrix");
+    settleOrFail(*programs[1], "termcheck field");
+    expectDrawn(*programs[1], "preset", "termcheck field");
+    settleOrFail(*programs[2], "mc");
+    ProcessSample before[3], after[3];
+    for (int i = 0; i < 3; ++i) before[i] = sampleOf(programs[i]->pid());
+    for (int slice = 0; slice < seconds * 10; ++slice)
+        for (auto& program : programs) program->drain(33);
+    for (int i = 0; i < 3; ++i) after[i] = sampleOf(programs[i]->pid());
+    menu.add(before[0], after[0]);
+    field.add(before[1], after[1]);
+    peer.add(before[2], after[2]);
+}
+
+int runIdle(const Stage& stage, int rounds) {
+    constexpr int kSeconds = 5;
+    IdleFigures menu, field, peer;
+    for (int round = 0; round < rounds; ++round) idleRound(stage, kSeconds, menu, field, peer);
+    printFigure("idle wake-ups/s, main menu", menu.wakeups, "mc", peer.wakeups, 2);
+    printFigure("idle wake-ups/s, text field (termcheck)", field.wakeups, "mc", peer.wakeups, 2);
+    printFigure("idle CPU ms/s, main menu", menu.cpu, "mc", peer.cpu, 2);
+    printFigure("idle CPU ms/s, text field (termcheck)", field.cpu, "mc", peer.cpu, 2);
+    return 0;
+}
+
+// ---- bytes per bar move ----------------------------------------------------------
+
+void pressAndSettle(PtyProgram& program, const std::string& key) {
+    program.send(key);
+    program.settle(kKeyQuietMs, kKeyTimeoutMs);  // a key that draws nothing is a valid answer
+}
+
+std::vector<double> bytesPerMove(PtyProgram& program, const std::string& key) {
+    std::vector<double> bytes;
+    for (int move = 0; move < kBarMoves; ++move) {
+        const uint64_t before = program.bytes();
+        pressAndSettle(program, key);
+        bytes.push_back(static_cast<double>(program.bytes() - before));
+    }
+    return bytes;
+}
+
+std::vector<double> foldrixPullDown(const Stage& stage) {
+    auto program = stage.foldrix();
+    settleOrFail(*program, "foldrix");
+    pressAndSettle(*program, "f");
+    expectDrawn(*program, "Print man", "foldrix File list");
+    return bytesPerMove(*program, kDown);
+}
+
+std::vector<double> mcPullDown(const Stage& stage) {
+    auto program = stage.mc();
+    settleOrFail(*program, "mc");
+    pressAndSettle(*program, kF9);  // the menu bar; Down drops the Left menu
+    pressAndSettle(*program, kDown);
+    expectDrawn(*program, "isting format", "mc Left menu");  // L is drawn apart, as the hot key
+    return bytesPerMove(*program, kDown);
+}
+
+// From the main menu to the selector's drive page.
+void openZipBrowse(PtyProgram& foldrix) {
+    for (const std::string key : {"z", kDown.c_str(), kDown.c_str(), kDown.c_str(), "\r"}) pressAndSettle(foldrix, key);
+    expectDrawn(foldrix, "Press letter for drive selection", "foldrix Zip > Browse");
+}
+
+// Zip > Browse, drive C: the bar starts in the file list.
+std::vector<double> foldrixSelector(const Stage& stage) {
+    auto program = stage.foldrix();
+    settleOrFail(*program, "foldrix");
+    openZipBrowse(*program);
+    pressAndSettle(*program, "c");
+    expectDrawn(*program, "FILE39.TXT", "foldrix file list");
+    return bytesPerMove(*program, kDown);
+}
+
+std::vector<double> mcPanel(const Stage& stage) {
+    auto program = stage.mc();
+    settleOrFail(*program, "mc");
+    return bytesPerMove(*program, kDown);
+}
+
+int runBars(const Stage& stage) {
+    printFigure("bytes per bar move, pull-down list", foldrixPullDown(stage), "mc", mcPullDown(stage), 0);
+    printFigure("bytes per bar move, selector file list", foldrixSelector(stage), "mc", mcPanel(stage), 0);
+    return 0;
+}
+
+// ---- a big folder ---------------------------------------------------------------
+
+long peakMemoryKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.substr(6).c_str());
+    return 0;
+}
+
+struct PageRun {
+    double firstPageMs = 0;
+    double wholeListingMs = 0;  // ls only: the last name written
+    double peakMib = 0;         // foldrix only
+};
+
+// Zip > Browse is open on the drive page; "c" lists the folder foldrix was
+// started in. The page is drawn when the output goes quiet.
+PageRun foldrixFirstPage(const Stage& stage, const std::string& folder) {
+    const std::string parent = fs::path(folder).parent_path().string();
+    PtyProgram program({stage.build + "/foldrix"}, stage.environment("C=" + parent + ";D=" + stage.drive), folder);
+    settleOrFail(program, "foldrix");
+    openZipBrowse(program);
+    const uint64_t before = program.bytes();
+    const Clock::time_point sent = Clock::now();
+    program.send("c");
+    settleOrFail(program, "foldrix's first page", kQuietMs, 300000);
+    if (program.output().find("Page", before) == std::string::npos) fail("no file page", &program);
+    PageRun run;
+    run.firstPageMs = msBetween(sent, program.lastByteAt());
+    run.peakMib = peakMemoryKb(program.pid()) / 1024.0;
+    return run;
+}
+
+// ls -f into a pipe, where it writes names as it reads them: the first page
+// is its first 25 lines.
+PageRun lsFirstPage(const std::string& folder) {
+    int fds[2];
+    if (pipe(fds) != 0) fail("pipe");
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execlp("ls", "ls", "-f", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    PageRun run;
+    int lines = 0;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        for (ssize_t i = 0; i < got && lines < kPageLines; ++i)
+            if (buffer[i] == '\n' && ++lines == kPageLines) run.firstPageMs = msBetween(start, Clock::now());
+    run.wholeListingMs = msBetween(start, Clock::now());
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return run;
+}
+
+// A second ls -f under /usr/bin/time. Our own maximum resident size for the
+// child would count the copy of this program it was forked as.
+double lsPeakMib(const Stage& stage, const std::string& folder) {
+    const std::string report = stage.scratch.path() + "/ls-peak";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        execl("/usr/bin/time", "time", "-f", "%M", "-o", report.c_str(), "ls", "-f", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long kb = 0;
+    if (!(std::ifstream(report) >> kb)) fail("no peak memory from /usr/bin/time for ls -f");
+    return kb / 1024.0;
+}
+
+size_t entriesIn(const std::string& folder) {
+    size_t count = 0;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(folder, error); it != fs::directory_iterator(); ++it) ++count;
+    return count;
+}
+
+int runBigFolder(const Stage& stage, const std::string& folder, int rounds) {
+    std::vector<double> ourMs, ourMib, lsMs, lsWholeMs, lsMib;
+    for (int round = 0; round < rounds; ++round) {
+        const PageRun ours = foldrixFirstPage(stage, folder), theirs = lsFirstPage(folder);
+        ourMs.push_back(ours.firstPageMs);
+        ourMib.push_back(ours.peakMib);
+        lsMs.push_back(theirs.firstPageMs);
+        lsWholeMs.push_back(theirs.wholeListingMs);
+        lsMib.push_back(lsPeakMib(stage, folder));
+    }
+    const std::string files = std::to_string(entriesIn(folder)) + " files";
+    printFigure("selector first page, " + files + " (ms)", ourMs, "ls -f", lsMs);
+    printFigure("  the same against ls -f's whole listing", ourMs, "ls -f", lsWholeMs);
+    printFigure("selector peak memory, " + files + " (MiB)", ourMib, "ls -f", lsMib);
+    return 0;
+}
+
+// Half 8.3 names, half long ones that need an alias: both kinds of a real
+// download folder. A stamp beside the folder says it is complete.
+int makeFiles(const std::string& folder, long count) {
+    const std::string stamp = folder + ".complete";
+    if (fs::exists(stamp)) return 0;
+    fs::create_directories(folder);
+    char name[64];
+    for (long i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, i % 2 ? "/report-%07ld.txt" : "/f%07ld.txt", i);
+        const int fd = open((folder + name).c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0) fail("cannot create " + folder + name);
+        close(fd);
+    }
+    std::ofstream(stamp) << count << "\n";
+    return 0;
+}
+
+// ---- a figure measured elsewhere ----------------------------------------------
+
+int printLine(int argc, char** argv) {
+    if (argc < 5) fail("line <name> <peer> <decimals> <ours...> -- <theirs...>");
+    std::vector<double> ours, theirs;
+    std::vector<double>* into = &ours;
+    for (int i = 5; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            into = &theirs;
+        else
+            into->push_back(std::atof(argv[i]));
+    }
+    printFigure(argv[2], ours, argv[3], theirs, std::atoi(argv[4]));
+    return 0;
+}
+
+int roundsArgument(int argc, char** argv, int index, int fallback) {
+    return argc > index ? std::max(1, std::atoi(argv[index])) : fallback;
+}
+
+int runFigure(int argc, char** argv) {
+    const std::string figure = argc > 1 ? argv[1] : "";
+    if (figure == "header") return printFigureHeader(), 0;
+    if (figure == "line") return printLine(argc, argv);
+    if (figure == "makefiles" && argc == 4) return makeFiles(argv[2], std::atol(argv[3]));
+    if (argc < 3) fail("usage: screen_bench startup|idle|bars|bigdir <build dir> ...");
+    const Stage stage(fs::absolute(argv[2]).string());
+    if (figure == "startup") return runStartup(stage, roundsArgument(argc, argv, 3, 10));
+    if (figure == "idle") return runIdle(stage, roundsArgument(argc, argv, 3, 3));
+    if (figure == "bars") return runBars(stage);
+    if (figure == "bigdir" && argc > 3)
+        return runBigFolder(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 5));
+    fail("unknown figure " + figure);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runFigure(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "screen_bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,46 @@
+#!/bin/sh
+# make bench: foldrix's figures against peers measured in the same run, one
+# line each (docs/bench.md says how each is measured).
+#   sh scripts/bench.sh [build dir]     the build dir holds a release build
+#   BENCH_BIG=1 adds the folder of 1,000,000 files (about a minute to create
+#   the first time, kept in the build dir afterwards).
+set -e
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+bench="$build/screen_bench"
+folders="$build/bench-folders"
+
+# mc, the peer of the screen figures, and /usr/bin/time for the memory of
+# ls; installed when missing and we are root.
+sh scripts/deps.sh mc time
+
+# Folders of many files are made once and kept: the stamp beside each says it
+# is complete.
+big_folder() {
+    if [ ! -e "$folders/F$1.complete" ]; then
+        echo "Creating $1 files in $folders/F$1 (once) ..." >&2
+        "$bench" makefiles "$folders/F$1" "$1"
+    fi
+    echo "$folders/F$1"
+}
+
+f100k=$(big_folder 100000)
+[ "${BENCH_BIG:-0}" = 1 ] && f1m=$(big_folder 1000000)
+
+echo "foldrix against its peers: min/median/max of several rounds; ratio = foldrix median / peer median"
+"$bench" header
+"$bench" startup "$build" 10
+"$bench" idle "$build" 3
+"$bench" bars "$build"
+"$bench" bigdir "$build" "$f100k" 5
+[ -n "${f1m:-}" ] && "$bench" bigdir "$build" "$f1m" 3
+
+# Unzip through the hosted console: the rounds launcher_bench reports, in ms.
+rounds() { sed -n "s/^rounds $1 //p" "$unzip_out" | awk '{ for (i = 1; i <= NF; i++) printf "%s ", $i * 1000 }'; }
+unzip_out=$(mktemp)
+trap 'rm -f "$unzip_out"' EXIT
+"$build/launcher_bench" > "$unzip_out"
+# shellcheck disable=SC2046 # one argument per round
+"$bench" line "unzip 2,000 files, hosted console (ms)" unzip 1 $(rounds hosted) -- $(rounds direct)
+# shellcheck disable=SC2046
+"$bench" line "  the same against unzip on a bare pty" pty 1 $(rounds hosted) -- $(rounds bare)
