@@ -13,9 +13,9 @@
 namespace {
 
 constexpr int kNameBytes = 14;  // an 8.3 name and its terminating zero
-constexpr int kDirSlots = 300;  // the tables keep one spare entry
-constexpr int kFileSlots = 500;
-constexpr int kMaxDirs = kDirSlots - 1;
+constexpr int kDirSlots = 300;  // ".." included
+constexpr int kFileSlots = 500;  // one spare entry
+constexpr int kMaxDirs = kDirSlots;
 constexpr int kMaxFiles = kFileSlots - 1;
 constexpr int kGroupSize = 12;  // subdirectories shown at a time
 constexpr int kPageSize = 48;   // file names on a page: four columns of twelve
@@ -249,14 +249,16 @@ void Selector::addFile(const DosFindData& found) {
 
 // Row 25 says when a directory holds more than the tables list.
 void Selector::writeHintRow() {
-    const char* text = nullptr;
+    const int subdirectories = dirCount_ - (dirCount_ > 0 && std::strcmp(dirs_[0], "..") == 0 ? 1 : 0);
+    char text[80] = "";
     if (moreFiles_ && moreDirs_)
-        text = "Only the first 499 files and 299 subdirectories here are listed";
+        std::snprintf(text, sizeof text, "Only the first %d files and %d subdirectories here are listed", kMaxFiles,
+                      subdirectories);
     else if (moreFiles_)
-        text = "Only the first 499 files of this directory are listed";
+        std::snprintf(text, sizeof text, "Only the first %d files of this directory are listed", kMaxFiles);
     else if (moreDirs_)
-        text = "Only the first 299 subdirectories of this directory are listed";
-    putText(1, 25, 0, 14, text ? hintRow(text).c_str() : kDriveHint);
+        std::snprintf(text, sizeof text, "Only the first %d subdirectories of this directory are listed", subdirectories);
+    putText(1, 25, 0, 14, text[0] ? hintRow(text).c_str() : kDriveHint);
 }
 
 void Selector::changeDirectory() {

@@ -578,6 +578,22 @@ TEST_F(SelectPathTest, ADirectoryThatCannotBeEnteredIsIgnored) {
     EXPECT_EQ(dosCurrentPath(), "C:\\");
 }
 
+TEST_F(SelectPathTest, ExactlyTwoHundredNinetyNineSubdirectoriesAreAllListedWithTheParent) {
+    makeDirs(c, "full", 299);
+    dosMakeCurrent("C:\\FULL");
+    std::vector<std::string> dirs = dosNames("C:\\FULL\\*", dosattr::Directory, true);
+    dirs.erase(std::remove(dirs.begin(), dirs.end(), "."), dirs.end());
+    ASSERT_EQ(dirs.size(), 300u);
+    console.key('c');
+    for (int i = 0; i < 305; ++i) console.extended(key::Down);
+    console.then([&] {
+        EXPECT_EQ(textAt(kDirColumn, dirRow(299), dirs[299]), dirs[299]);
+        EXPECT_EQ(attrAt(kDirColumn, dirRow(299)), attrOf(14, 0));
+        EXPECT_EQ(screenRow(25), kDriveHint) << "nothing left out";
+    });
+    EXPECT_TRUE(select(kSelectDirectory).waiting);
+}
+
 TEST_F(SelectPathTest, CrowdedDirectoriesListTheFirstEntriesAndSaySoOnTheHintRow) {
     makeDirs(c, "big", 310);
     makeFiles(c, "big", 520);
@@ -599,13 +615,13 @@ TEST_F(SelectPathTest, CrowdedDirectoriesListTheFirstEntriesAndSaySoOnTheHintRow
         EXPECT_EQ(screenText(fileColumn(499), fileRow(499), 12), std::string(12, ' '));
     });
     console.key(key::Tab);
+    // 300 entries: ".." and the first 299 subdirectories; Down stops on the last.
     for (int i = 0; i < 310; ++i) console.extended(key::Down);
     console.then([&] {
-        EXPECT_EQ(textAt(kDirColumn, dirRow(298), dirs[298]), dirs[298]);
-        EXPECT_EQ(attrAt(kDirColumn, dirRow(298)), attrOf(14, 0));
-        EXPECT_EQ(screenText(kDirColumn, dirRow(299), 12), std::string(12, ' '));
+        EXPECT_EQ(textAt(kDirColumn, dirRow(299), dirs[299]), dirs[299]);
+        EXPECT_EQ(attrAt(kDirColumn, dirRow(299)), attrOf(14, 0));
     });
-    for (int i = 0; i < 298; ++i) console.extended(key::Up);
+    for (int i = 0; i < 299; ++i) console.extended(key::Up);
     console.key(key::Enter).then([&] {
         EXPECT_EQ(textAt(19, 5, "C:\\ "), "C:\\ ");
         EXPECT_EQ(screenRow(25), kDriveHint);
