@@ -202,7 +202,8 @@ TEST_F(Launcher, RedirectionIsOurs) {
 
 TEST_F(Launcher, WhatStopsACommandIsShownAndNothingRuns) {
     script("bin/mark", "touch " + root.path() + "/ran");
-    const std::string tooLong = "MARK " + std::string(kMaxCommandTail - 5 + 1, 'x');
+    // The longest tail DOS takes is 126 characters, whatever the code calls it.
+    const std::string tooLong = "MARK " + std::string(127 - 5, 'x');
     struct Case {
         std::string line;
         const char* shown;
@@ -221,7 +222,7 @@ TEST_F(Launcher, WhatStopsACommandIsShownAndNothingRuns) {
         EXPECT_TRUE(fs::is_empty(root.path() + "/out")) << c.line;
     }
     // Exactly as long as a command tail may be: it runs.
-    EXPECT_EQ(runCommand(("MARK " + std::string(kMaxCommandTail - 5, 'x')).c_str()), 0);
+    EXPECT_EQ(runCommand(("MARK " + std::string(126 - 5, 'x')).c_str()), 0);
     EXPECT_TRUE(root.exists("ran"));
 }
 
@@ -311,7 +312,8 @@ TEST_F(Launcher, RedirectionKeepsTheDosFileRules) {
 TEST_F(Launcher, ArgumentsTooLongForACommandTailAreRefused) {
     script("bin/mark", "touch " + root.path() + "/ran");
     console.key(key::Enter);
-    EXPECT_EQ(runProgram("MARK", {std::string(kMaxCommandTail / 2, 'a'), std::string(kMaxCommandTail / 2, 'b')}), -1);
+    // 63 + a blank + 63 = 127 characters: one more than a command tail holds.
+    EXPECT_EQ(runProgram("MARK", {std::string(63, 'a'), std::string(63, 'b')}), -1);
     EXPECT_EQ(console.keysLeft(), 0u);  // the message waited for the key
     EXPECT_FALSE(root.exists("ran"));
 }
