@@ -277,6 +277,8 @@ TEST_F(SelectPathTest, FilePagesHoldFortyEightNamesAndSpellTheirHeadingsByPath) 
         EXPECT_NE(screenRow(19).find("Availiable disk space: " + firstFigure), std::string::npos);
         EXPECT_TRUE(highlighted(47));
         EXPECT_EQ(attrAt(fileColumn(0), fileRow(0)), attrOf(0, 4)) << "one highlight only";
+        for (int i = 0; i < 48; ++i)
+            EXPECT_EQ(textAt(fileColumn(i), fileRow(i), files[i]), files[i]) << "page 1 drawn again, name " << i;
     });
     console.extended(key::Up).then([&] {
         ++reached;
