@@ -219,11 +219,12 @@ protected:
     std::string prn() const { return dir.path() + "/prn"; }
     bool printed() const { return dir.exists("prn"); }
     std::string printout() const { return dir.read("prn"); }
-    Outcome print(const std::string& notes, const std::vector<std::string>& args, Env env = {}) {
+    // A run whose file was not printed whole ends with 1.
+    Outcome print(const std::string& notes, const std::vector<std::string>& args, Env env = {}, int exitCode = 0) {
         dir.write("notes.txt", notes);
         env.emplace("FOLDRIX_PRN", prn());
         Outcome run = runLeafout(args, dir.path(), env);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, exitCode) << run.err;
         return run;
     }
     TempDir dir;
@@ -347,7 +348,7 @@ TEST_F(Leafout, FileThatCannotBeReadPrintsNothingAndSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        const Outcome run = print("text\n", c.args, c.env);
+        const Outcome run = print("text\n", c.args, c.env, 1);
         EXPECT_FALSE(printed());
         EXPECT_TRUE(startsWith(run.out, "\n\n\n\n\n\nPrinting " + c.args[0] + " please wait\n" + kAfterPrintingHead))
             << run.out;
@@ -442,7 +443,7 @@ TEST_F(Leafout, UnwritablePrinterWithoutTerminalAbortsWithAMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome run = print(asFile(numberedLines(60)), {"notes.txt"}, c.env);
+        const Outcome run = print(asFile(numberedLines(60)), {"notes.txt"}, c.env, 1);
         EXPECT_NE(run.err.find(c.errorLine + "\n"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("printing aborted"), std::string::npos) << run.err;
@@ -463,7 +464,8 @@ TEST_F(Leafout, TerminalAnswersIgnoreRetryAndAbort) {
         ASSERT_TRUE(run.waitFor(question)) << run.output();
         dir.mkdir("later");
         run.type("R");
-        EXPECT_EQ(run.finish(), 0);
+        EXPECT_EQ(run.finish(), 1) << "a page was given up";
+        EXPECT_NE(run.output().find("not all of notes.txt was printed"), std::string::npos) << run.output();
         EXPECT_EQ(dir.read("later/prn"), page({"line 55", "line 56", "line 57", "line 58", "line 59", "line 60"}, 0));
         EXPECT_NE(run.output().find("Ignore? i\r\n"), std::string::npos) << run.output();
         EXPECT_NE(run.output().find("Leafout manual printing utility"), std::string::npos) << run.output();
@@ -481,7 +483,7 @@ TEST_F(Leafout, TerminalAnswersIgnoreRetryAndAbort) {
         ASSERT_TRUE(run.waitFor(question)) << run.output();
         dir.mkdir("later");  // too late: the user aborts
         run.type(abort.key);
-        EXPECT_EQ(run.finish(), 0);
+        EXPECT_EQ(run.finish(), 1);
         EXPECT_FALSE(dir.exists("later/prn"));
         EXPECT_NE(run.output().find("Ignore? " + abort.echo + "\r\n"), std::string::npos) << run.output();
         EXPECT_NE(run.output().find("printing aborted"), std::string::npos) << run.output();
@@ -500,6 +502,27 @@ TEST_F(Leafout, RetryGivesAFailedPrinterCommandTheWholeJobAgain) {
     EXPECT_EQ(dir.read("later/job"), pages(numberedLines(60), true));
 }
 
+TEST_F(Leafout, OptionsAnswerWithoutPrinting) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: leafout [FILE [/p] [/f]]", ""},
+        {{"--version"}, 0, "leafout 1.0\n", ""},
+        {{"--frobnicate"}, 2, "", "leafout: unknown option --frobnicate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome run = runLeafout(c.args, dir.path(), {{"FOLDRIX_PRN", prn()}});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_FALSE(printed());
+    }
+}
+
 TEST_F(Leafout, ScreenIsClearedWithTheTerminalsOwnSequence) {
     dir.mkdir("empty");
     const std::string usageStart = "\r\n\r\n\r\n\r\n\r\nUsage leafout";
@@ -515,7 +538,7 @@ TEST_F(Leafout, ScreenIsClearedWithTheTerminalsOwnSequence) {
     }
     // A file that cannot be opened is told after the last clearing.
     PtyRun run({"missing.txt"}, dir.path(), {{"TERM", "xterm"}, {"FOLDRIX_PRN", prn()}});
-    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.finish(), 1);
     const size_t lastClear = run.output().rfind("\x1b[H\x1b[2J");
     ASSERT_NE(lastClear, std::string::npos);
     EXPECT_NE(run.output().find("leafout: cannot open missing.txt", lastClear), std::string::npos) << run.output();

@@ -121,12 +121,44 @@ std::string printFile(const char* name, const PageLayout& layout) {
     std::fclose(file);
     printer.finish();
     if (reader.failed()) return std::string("reading ") + name + " stopped: " + std::strerror(reader.error());
+    if (printer.dropped()) return std::string("not all of ") + name + " was printed: the printer failed";
     return "";
+}
+
+const char kHelp[] =
+    "Usage: leafout [FILE [/p] [/f]]\n"
+    "       leafout --help | --version\n"
+    "\n"
+    "Prints FILE on the printer in pages of 54 lines, each ended by a form feed.\n"
+    "Without FILE it prints folduser.man from the current folder, with page numbers.\n"
+    "\n"
+    "  /p  number the pages\n"
+    "  /f  remove the first form feed of every line\n"
+    "\n"
+    "The printer is FOLDRIX_PRN: a file to append to, or '|command' to give the job\n"
+    "to (default '|lp -o raw'). Exit status: 0 printed, 1 not printed, 2 bad option.\n";
+
+constexpr int kBadOptionExit = 2;
+
+// --help, --version and unknown options; -1 when the run goes on.
+int answerOptions(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] != '-') return -1;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("leafout %s\n", FOLDRIX_VERSION);
+        return 0;
+    }
+    std::fprintf(stderr, "leafout: unknown option %s\n\n%s", argv[1], kHelp);
+    return kBadOptionExit;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered = answerOptions(argc, argv); answered >= 0) return answered;
     // A closed standard output must not end the run before the printer does.
     signal(SIGPIPE, SIG_IGN);
     const bool manualFound = manualPresent();
@@ -145,9 +177,8 @@ int main(int argc, char** argv) {
         problem = printFile(argv[1], layoutFromOptions(argc, argv));
     }
     showAfterPrinting();
-    if (!problem.empty()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "leafout: %s\n", problem.c_str());
-    }
-    return 0;
+    if (problem.empty()) return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "leafout: %s\n", problem.c_str());
+    return kLeafoutFailedExit;
 }

@@ -41,10 +41,11 @@ bool onPath(const std::string& program) {
 
 std::string errnoText(int error) { return std::strerror(error); }
 
+// An aborted print is a failed run: a batch file must be able to tell.
 [[noreturn]] void abortRun() {
     std::fflush(stdout);
     std::fputs("leafout: printing aborted\n", stderr);
-    std::exit(0);
+    std::exit(kLeafoutFailedExit);
 }
 
 }  // namespace
@@ -135,6 +136,7 @@ void Printer::handle(const Failure& failure, bool& retry) {
             return;
         case Answer::Ignore:
             retry = false;
+            dropped_ = true;
             return;
     }
 }

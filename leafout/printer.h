@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The exit code of a run whose file was not printed whole.
+constexpr int kLeafoutFailedExit = 1;
+
 class Printer {
 public:
     Printer() = default;
@@ -18,6 +21,8 @@ public:
     // Ends the job; a piped job is handed to its command here, and a command
     // that fails is treated like a printer that cannot be written.
     void finish();
+    // Some of the job was dropped at the user's Ignore.
+    bool dropped() const { return dropped_; }
 
 private:
     enum class Kind { Unresolved, None, File, Command };
@@ -41,4 +46,5 @@ private:
     std::string unavailable_;  // why there is no printer
     int fd_ = -1;              // the file printer, or the spool of a piped job
     bool spooled_ = false;
+    bool dropped_ = false;
 };
