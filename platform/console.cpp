@@ -163,6 +163,11 @@ int readKey() {
     return code;
 }
 
+int readKeyPress() {
+    const int code = readKey();
+    return code == 0 ? kExtendedKey + readKey() : code;
+}
+
 void flushKeyboard() {
     // Both bytes of an extended key are queued together, so this drops them both.
     state().keys.clear();

@@ -63,6 +63,11 @@ void sleepToNextFrame();
 
 // Keyboard: one byte per read; extended keys arrive as 0 then the scan code
 int readKey();
+// One key press, both bytes of an extended key together: the code, or
+// kExtendedKey + the scan code. For screens where any key goes on, so an
+// arrow is one step, not two.
+constexpr int kExtendedKey = 0x100;
+int readKeyPress();
 int keyPressed();
 void flushKeyboard();
 int isAltDown();

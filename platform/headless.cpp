@@ -27,7 +27,7 @@ HeadlessConsole& HeadlessConsole::extended(int scanCode) {
 
 HeadlessConsole& HeadlessConsole::keys(const std::vector<int>& codes) {
     for (int code : codes) {
-        if (code >= kExtendedKeyBase) extended(code - kExtendedKeyBase);
+        if (code >= kExtendedKey) extended(code - kExtendedKey);
         else key(code);
     }
     return *this;

@@ -15,8 +15,7 @@
 struct ScenarioEnd {};
 
 // Key lists in tests: a plain code as it is, an extended key as ext(scan).
-constexpr int kExtendedKeyBase = 0x100;
-constexpr int ext(int scanCode) { return kExtendedKeyBase + scanCode; }
+constexpr int ext(int scanCode) { return kExtendedKey + scanCode; }
 
 class HeadlessConsole : public ConsoleBackend {
 public:

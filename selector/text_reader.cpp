@@ -62,7 +62,7 @@ void showTextFile(const char* path) {
     for (int page = 1;; ++page) {
         drawReaderPage(reader, path, page);
         bool more = fillReaderPage(reader, lines);
-        if (readKey() == key::Esc) more = false;
+        if (readKeyPress() == key::Esc) more = false;
         reader.clearInside();
         if (!more) break;
     }

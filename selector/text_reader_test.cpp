@@ -96,6 +96,8 @@ TEST_F(TextReaderTest, TheReaderEndsRightAfterTheLastPageOrOnEsc) {
          {' ', ' '}},
         {"a line of 78 characters takes one row", std::string(78, 'x') + "\n" + numberedLines(20), {' '}},
         {"an empty file", "", {' '}},
+        // An extended key is one key press: Down turns one page, not two.
+        {"Down turns one page", numberedLines(43), {ext(key::Down), ext(key::PgDn), ' '}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
