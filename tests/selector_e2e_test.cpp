@@ -82,6 +82,7 @@ TEST(SelectorEndToEnd, FileReadPagesThroughATextFileAndReturnsToTheMainMenu) {
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     std::string text;
     for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+    text += "caf\xc3\xa9 \xe2\x94\x80\r\n";  // UTF-8: each character in one cell
     root.write("docs/notes.txt", text);
     TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
@@ -106,7 +107,9 @@ TEST(SelectorEndToEnd, FileReadPagesThroughATextFileAndReturnsToTheMainMenu) {
     s.sendKeys({"Space"});
     ASSERT_TRUE(s.waitForText("Page   2")) << s.screenDump();
     for (int i = 22; i <= 30; ++i) EXPECT_EQ(s.textAt(2, i - 21 + 3, 8), row(i));
-    EXPECT_EQ(s.textAt(2, 13, 8), "        ");
+    EXPECT_EQ(s.textAt(2, 13, 8), "caf\xc3\xa9 \xe2\x94\x80  ");
+    EXPECT_EQ(s.textAt(5, 13, 1), "\xc3\xa9") << "the e at its own cell";
+    EXPECT_EQ(s.textAt(2, 14, 8), "        ");
 
     s.sendKeys({"Space"});
     ASSERT_TRUE(s.waitForTextGone("Reading")) << s.screenDump();

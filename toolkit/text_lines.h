@@ -3,6 +3,11 @@
 // before a line feed is dropped, and a line longer than a row is cut, its
 // rest coming as the next line. Every byte but the line end is kept (a NUL
 // too), so control characters show as their glyphs.
+//
+// A file whose start (64 KiB) is valid UTF-8 with characters beyond ASCII
+// is read as UTF-8: each character becomes its code page 437 byte, or '?'
+// when the code page has none, and rows count characters. Any other file is
+// shown byte for byte, as DOS did.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +27,12 @@ public:
     bool atEnd() { return rawPeek(0) < 0; }
     // The next row; a line of exactly lineChars ends there, not on an empty row.
     std::string next();
+    bool readsUtf8() const { return utf8_; }
 
 private:
     int rawPeek(size_t ahead);
+    void detectUtf8();
+    char takeCharacter(int lead);
     int textGet();
     int textPeek();
 
@@ -32,6 +40,7 @@ private:
     int handle_ = -1;
     bool open_ = false;
     bool ended_ = false;
+    bool utf8_ = false;
     std::string buffer_;
     size_t pos_ = 0;
 };

@@ -33,6 +33,13 @@ TEST(TextLines, DosTextModeRowsOfAGivenWidth) {
         {"CR LF after a row-long line too", "abcde\r\nf", {"abcde", "f"}},
         {"empty lines are rows", "\n\nx\n", {"", "", "x"}},
         {"an empty file has none", "", {}},
+        // UTF-8 text: characters as their code page 437 cells, rows counted in characters.
+        {"UTF-8 letters and box drawing", "\xc3\xa9 \xc3\xb1\n\xe2\x94\x80\xe2\x94\x80\n", {"\x82 \xa4", "\xc4\xc4"}},
+        {"UTF-8 rows count characters", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n", {"\x82\x82\x82\x82\x82", "\x82"}},
+        {"a character without a glyph", "\xe2\x82\xac" "5\n", {"?5"}},
+        // Not UTF-8 (Latin-1, a lone continuation): byte for byte, as DOS showed it.
+        {"Latin-1 stays bytes", "caf\xe9\n", {"caf\xe9"}},
+        {"a stray continuation byte", "\xc3\xa9 \x80\n", {"\xc3\xa9 \x80"}},
     };
     for (const Case& c : cases) {
         tmp.write("T.TXT", c.content);
