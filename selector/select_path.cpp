@@ -105,9 +105,9 @@ private:
     void leave();
     std::string chosenPath(Action action) const;
 
+    DosPlaceGuard place_;  // the caller's drive and directory come back on every exit
     const int mode_;
     Twindow background_, promptBar_, fileWindow_, dirWindow_;
-    std::string savedPath_;
     int driveCount_ = 0;
     uint64_t freeSpace_ = 0;
     std::string cwd_;
@@ -126,7 +126,6 @@ private:
 };
 
 Selector::Selector(int mode, const char* title, const char* prompt) : mode_(mode) {
-    savedPath_ = dosCurrentPath();
     driveCount_ = dosLogicalDrives();
     openFrame(title, prompt);
     drawDriveLetters();
@@ -534,7 +533,6 @@ std::string Selector::chosenPath(Action action) const {
 }
 
 void Selector::leave() {
-    dosMakeCurrent(savedPath_.c_str());
     closeIfOpen(dirWindow_);
     closeIfOpen(fileWindow_);
     closeIfOpen(promptBar_);
