@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <utility>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
@@ -176,6 +178,23 @@ void flushKeyboard() {
 }
 
 int isAltDown() { return 0; }
+
+namespace {
+std::function<void(int, int)>& clickHandler() {
+    static std::function<void(int, int)> handler;
+    return handler;
+}
+}  // namespace
+
+ClickScope::ClickScope(std::function<void(int column, int row)> toKeys) : previous_(std::move(clickHandler())) {
+    clickHandler() = std::move(toKeys);
+}
+
+ClickScope::~ClickScope() { clickHandler() = std::move(previous_); }
+
+void clickAt(int column, int row) {
+    if (clickHandler()) clickHandler()(column, row);
+}
 
 uint32_t tickCount() { return static_cast<uint32_t>(backend().nowMs() * 182 / 10000); }
 

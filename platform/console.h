@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
@@ -71,6 +72,24 @@ int readKeyPress();
 int keyPressed();
 void flushKeyboard();
 int isAltDown();
+
+// Mouse clicks, where the terminal reports them. The screen on show says
+// what a click means by turning it into the keys it reads anyway (through
+// pushKeyCode), so no screen's key handling changes. Scopes nest: a pull-down
+// list's clicks while it is open, the main menu's again after it.
+class ClickScope {
+public:
+    explicit ClickScope(std::function<void(int column, int row)> toKeys);
+    ~ClickScope();
+    ClickScope(const ClickScope&) = delete;
+    ClickScope& operator=(const ClickScope&) = delete;
+
+private:
+    std::function<void(int, int)> previous_;
+};
+// The backend reports a click at a 1-based cell; nothing happens where no
+// screen takes clicks.
+void clickAt(int column, int row);
 
 // Clock: BIOS ticks, 18.2 a second
 uint32_t tickCount();

@@ -33,6 +33,11 @@ HeadlessConsole& HeadlessConsole::keys(const std::vector<int>& codes) {
     return *this;
 }
 
+HeadlessConsole& HeadlessConsole::click(int column, int row) {
+    script_.push_back(Step{[column, row] { clickAt(column, row); }, {}, true});
+    return *this;
+}
+
 HeadlessConsole& HeadlessConsole::type(const std::string& text) {
     for (char c : text) key(static_cast<uint8_t>(c));
     return *this;
@@ -53,6 +58,7 @@ bool HeadlessConsole::deliverNext() {
         script_.pop_front();
         if (step.action) {
             step.action();
+            if (step.input) return true;
             continue;
         }
         for (uint8_t b : step.bytes) pushKeyCode(b);

@@ -32,6 +32,7 @@ public:
     HeadlessConsole& type(const std::string& text);  // one key per character
     HeadlessConsole& then(std::function<void()> action);  // runs when reached
     HeadlessConsole& keys(const std::vector<int>& codes);  // codes and ext(scan)
+    HeadlessConsole& click(int column, int row);     // a mouse click at a cell
     // Puts bytes straight into the keyboard buffer, as if typed ahead.
     void typeAhead(const std::string& bytes);
     size_t keysLeft() const { return script_.size(); }
@@ -49,6 +50,7 @@ private:
     struct Step {
         std::function<void()> action;  // empty for a key
         std::deque<uint8_t> bytes;
+        bool input = false;            // the action stands for input (a click)
     };
     bool deliverNext();
 

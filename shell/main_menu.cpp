@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include <cstring>
+
 #include "platform/console.h"
 #include "shell/menus.h"
 #include "toolkit/button.h"
@@ -81,6 +83,16 @@ bool runButton(int index) {
     return true;
 }
 
+// A click on a button (its face or its shadow row) is its letter.
+void clickOnButtons(int column, int row) {
+    constexpr int kButtonRow = 3;
+    if (row != kButtonRow && row != kButtonRow + 1) return;
+    for (const MenuButton& button : kButtons) {
+        const int width = static_cast<int>(std::strlen(button.label)) + 2;
+        if (column >= button.column && column <= button.column + width) pushKeyCode(static_cast<uint8_t>(button.key));
+    }
+}
+
 }  // namespace
 
 void drawMainKeyLine() { putText(1, 25, 0, 14, kKeyLine); }
@@ -97,6 +109,7 @@ void drawMainScreen() {
 }
 
 int runMainMenu() {
+    ClickScope clicks(clickOnButtons);
     fillScreen(' ', 15, 0);
     defineMainScreen();
     hideCursor();

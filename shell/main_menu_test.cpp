@@ -233,3 +233,17 @@ TEST_F(MainMenuTest, KeysTypedAheadOfAMenuAreDiscarded) {
 }
 
 }  // namespace
+
+TEST_F(MainMenuTest, AClickOnAButtonOpensItsMenuAndAClickOutsideClosesIt) {
+    bool listShown = false;
+    console.click(50, 3).then([&] { listShown = screenDump().find("View") != std::string::npos; });
+    console.click(20, 20);
+    EXPECT_TRUE(runUntilKeysRunOut([] { runMainMenu(); }));
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_TRUE(listShown) << "the Unzip list";
+    expectMainScreen();
+    // A click beside the buttons is no key at all: no invalid-key window.
+    console.click(20, 3);
+    EXPECT_TRUE(runUntilKeysRunOut([] { runMainMenu(); }));
+    EXPECT_EQ(screenDump().find("Invalid key"), std::string::npos);
+}

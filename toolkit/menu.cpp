@@ -1,6 +1,7 @@
 #include "toolkit/menu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -58,7 +59,26 @@ void Tmenu::paintBar(int foreground, int background) {
     paintAttributes(left_ + 1, top_ + currentItem_, right_ - left_ - 1, foreground, background);
 }
 
+// A click on an item moves the bar there and picks it; a click outside the
+// list leaves it, as Esc does.
+void Tmenu::clickToKeys(int column, int row) const {
+    const bool inside = column >= left_ && column <= right_ && row >= top_ && row <= bottom_;
+    if (!inside) {
+        pushKeyCode(key::Esc);
+        return;
+    }
+    const int item = row - top_;
+    if (item < 1 || item > itemCount_ || column == left_ || column == right_) return;  // the frame
+    const int scan = item > currentItem_ ? key::Down : key::Up;
+    for (int step = std::abs(item - currentItem_); step > 0; --step) {
+        pushKeyCode(0);
+        pushKeyCode(static_cast<uint8_t>(scan));
+    }
+    pushKeyCode(key::Enter);
+}
+
 int Tmenu::run() {
+    ClickScope clicks([this](int column, int row) { clickToKeys(column, row); });
     show();
     for (;;) {
         const int code = readKey();

@@ -33,6 +33,7 @@ private:
                int highlightForeground, int highlightBackground, int shadow, int shadowAttribute);
     void show();
     void paintBar(int foreground, int background);
+    void clickToKeys(int column, int row) const;
 
     int16_t itemCount_ = 0;
     char items_[kSlots][kSlotBytes] = {};

@@ -144,3 +144,33 @@ TEST(PickList, WithoutMemoryTheListStillRuns) {
     EXPECT_EQ(screenText(5, 8, 6), "Item 2");
     EXPECT_FALSE(list.menu.isOpen());
 }
+
+// A click is turned into the keys the list reads: on an item it moves the
+// bar there and picks it, outside the list it leaves as Esc does.
+TEST(PickList, ClicksBecomeTheKeysTheListReads) {
+    struct Case {
+        const char* name;
+        std::function<void(HeadlessConsole&)> input;
+        int result;
+    };
+    const Case cases[] = {
+        {"click on item 7", [](HeadlessConsole& c) { c.click(8, 13); }, 7},
+        {"click on item 1 after the bar moved down",
+         [](HeadlessConsole& c) { c.extended(key::Down).extended(key::Down).click(5, 7); }, 1},
+        {"click outside the list", [](HeadlessConsole& c) { c.click(40, 12); }, 0},
+        {"click on the frame does nothing", [](HeadlessConsole& c) { c.click(4, 10).key(key::Enter); }, 1},
+    };
+    for (const Case& c : cases) {
+        HeadlessConsole console;
+        ElevenItems list;
+        c.input(console);
+        int result = -1;
+        runUntilKeysRunOut([&] { result = list.menu.run(); });
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(console.keysLeft(), 0u) << c.name;
+    }
+    // After the list the click goes nowhere.
+    HeadlessConsole console;
+    clickAt(8, 13);
+    EXPECT_EQ(keyPressed(), 0);
+}
