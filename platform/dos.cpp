@@ -246,8 +246,13 @@ void packDateTime(time_t when, uint16_t* date, uint16_t* time) {
 // The entries of one host folder, read in one go, in the host's order,
 // without "." and "..". All names sit in one buffer: a folder of 100,000
 // files costs no 100,000 allocations.
+static_assert(DosNameTable::npos == kNone, "one 'no entry' for listings and name tables");
+
 class Listing {
 public:
+    Listing() = default;
+    Listing(const Listing&) = delete;  // names_ points into text_
+    Listing& operator=(const Listing&) = delete;
     void read(DIR* dir) {
         while (const dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
@@ -256,17 +261,21 @@ public:
             items_.push_back({text_.size(), static_cast<uint16_t>(length), entry->d_type});
             text_.append(name, length + 1);
         }
-        std::vector<std::string_view> names;
-        names.reserve(items_.size());
-        for (size_t i = 0; i < items_.size(); ++i) names.push_back(name(i));
-        kinds_ = dosNameKinds(names);
+        names_.reserve(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i) names_.push_back(name(i));
     }
     size_t size() const { return items_.size(); }
     std::string_view name(size_t i) const { return {text_.data() + items_[i].offset, items_[i].length}; }
     const char* cName(size_t i) const { return text_.data() + items_[i].offset; }
     unsigned char type(size_t i) const { return items_[i].type; }
-    DosNameKind kind(size_t i) const { return kinds_[i]; }
-    std::string dosName(size_t i) const { return dosNameOfKind(name(i), kinds_[i]); }
+    // What entry i shows as; the first call works out every entry's name.
+    std::string dosName(size_t i) {
+        if (table_.size() != names_.size()) table_ = DosNameTable(names_);
+        return table_.name(i);
+    }
+    // The same for one entry or one name alone, from its possible rivals only.
+    std::string soleDosName(size_t i) const { return DosNameTable::nameIn(names_, i); }
+    size_t listedAs(std::string_view dosName) const { return DosNameTable::findIn(names_, dosName); }
 
 private:
     struct Item {
@@ -276,7 +285,8 @@ private:
     };
     std::string text_;  // the names, each ended by a NUL
     std::vector<Item> items_;
-    std::vector<DosNameKind> kinds_;
+    std::vector<std::string_view> names_;  // into text_
+    DosNameTable table_;
 };
 
 bool listFolder(const std::string& folder, Listing* out) {
@@ -290,18 +300,30 @@ bool listFolder(const std::string& folder, Listing* out) {
 // What host entry `name` of folder `folder` shows as, its neighbours considered.
 std::string dosNameIn(const std::string& folder, const std::string& name) {
     if (isDosName(name)) return name;
-    const std::string upper = dosUpper(name);
-    if (!isDosName(upper)) return dosHashAlias(name);
     Listing entries;
     listFolder(folder, &entries);
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries.name(i) == name) return entries.dosName(i);
-    return upper;
+        if (entries.name(i) == name) return entries.soleDosName(i);
+    return dosAliasFor(name);
+}
+
+// The entry a name given by a program stands for when it is no listed name:
+// the host name itself, else (for names that cannot be 8.3 names) the host
+// name in another case, the first in byte order.
+size_t entryOfHostName(const Listing& entries, const std::string& name, bool shortName) {
+    const std::string upper = dosUpper(name);
+    size_t best = kNone;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view host = entries.name(i);
+        if (host == name) return i;
+        if (!shortName && dosUpper(host) == upper && (best == kNone || host < entries.name(best))) best = i;
+    }
+    return best;
 }
 
 // Finds the entry of host folder `folder` that a name given by a program
-// stands for: its 8.3 name or alias, else (for names that cannot be 8.3
-// names) the host name itself, exactly or in any case.
+// stands for: the entry listed under that 8.3 name or alias, else (for names
+// that cannot be 8.3 names) the host name itself, exactly or in any case.
 bool findEntry(const std::string& folder, const std::string& name, Component* found) {
     if (name.empty() || dosHasWildcards(name)) return false;
     const std::string upper = dosUpper(name);
@@ -318,28 +340,14 @@ bool findEntry(const std::string& folder, const std::string& name, Component* fo
         *found = {name, dosAliasFor(name)};
         return true;
     }
-    const bool mayBeAlias = upper.find('~') != std::string::npos;
-    int bestTier = 3;
-    size_t best = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view host = entries.name(i);
-        int tier;
-        if (entries.kind(i) != DosNameKind::Alias ? dosUpper(host) == upper
-                                                  : mayBeAlias && dosHashAlias(host) == upper)
-            tier = 0;
-        else if (host == name)
-            tier = 1;
-        else if (!shortName && dosUpper(host) == upper)
-            tier = 2;
-        else
-            continue;
-        if (tier < bestTier || (tier == bestTier && host < entries.name(best))) {
-            bestTier = tier;
-            best = i;
-        }
+    const size_t listed = shortName ? entries.listedAs(upper) : kNone;
+    if (listed != kNone) {
+        *found = {std::string(entries.name(listed)), upper};
+        return true;
     }
-    if (bestTier == 3) return false;
-    *found = {std::string(entries.name(best)), entries.dosName(best)};
+    const size_t entry = entryOfHostName(entries, name, shortName);
+    if (entry == kNone) return false;
+    *found = {std::string(entries.name(entry)), entries.soleDosName(entry)};
     return true;
 }
 
@@ -521,15 +529,58 @@ OpenFile* fileOf(int handle) {
     return file->fd >= 0 ? file : nullptr;
 }
 
-int openHandle(int drive, const std::string& host, int flags, bool writing, int* handle) {
-    int fd = -1;
-    const int rc = hostRequest(drive, writing, DOS_FILE_NOT_FOUND, [&] {
-        fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-        return fd >= 0;
+// Opens without blocking on a pipe or taking a terminal. Opening a pipe for
+// writing without a reader, or a device that is not there, fails with ENXIO:
+// that is a special file, refused like any other, not a drive that is not ready.
+bool openQuietly(const std::string& host, int flags, int* fd) {
+    *fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (*fd < 0 && errno == ENXIO) errno = EACCES;
+    return *fd >= 0;
+}
+
+// Only plain files are kept open: what the name led to is checked on the
+// descriptor itself, so nothing swapped in after a look can slip through.
+int keepIfPlainFile(int fd, bool writing) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && writeForbidden(st))) {
+        close(fd);
+        return DOS_ACCESS_DENIED;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return DOS_ACCESS_DENIED;
+    }
+    return DOS_OK;
+}
+
+int openExisting(int drive, const std::string& host, int flags, bool writing, int* fd) {
+    if (int rc = hostRequest(drive, writing, DOS_FILE_NOT_FOUND, [&] { return openQuietly(host, flags, fd); }))
+        return rc;
+    return keepIfPlainFile(*fd, writing);
+}
+
+// Creates the file, or opens the one there and empties it once it proved
+// to be a plain file DOS may write. A link that leads nowhere cannot be
+// created through (access denied).
+int createOrTruncate(int drive, const std::string& host, int* fd) {
+    bool created = false;
+    const int rc = hostRequest(drive, true, DOS_PATH_NOT_FOUND, [&] {
+        for (int attempt = 0; attempt < 2; ++attempt) {  // a file removed meanwhile is created after all
+            created = openQuietly(host, O_RDWR | O_CREAT | O_EXCL, fd);
+            if (created || errno != EEXIST) return created;
+            if (openQuietly(host, O_RDWR, fd)) return true;
+            if (errno != ENOENT) return false;
+        }
+        errno = EACCES;
+        return false;
     });
     if (rc) return rc;
-    *handle = newHandle(fd, drive);
-    return DOS_OK;
+    if (created) return keepIfPlainFile(*fd, false);
+    if (int check = keepIfPlainFile(*fd, true)) return check;
+    const int emptied = hostRequest(drive, true, DOS_ACCESS_DENIED, [&] { return ftruncate(*fd, 0) == 0; });
+    if (emptied) close(*fd);
+    return emptied;
 }
 
 // Moves `count` bytes through an open file by `step` (read or write from
@@ -551,15 +602,6 @@ int transferAll(int handle, bool writing, size_t count, size_t* done, Step step)
         if (n == 0) break;
         *done += static_cast<size_t>(n);
     }
-    return DOS_OK;
-}
-
-// Only plain files are opened: a pipe or a device could block the program.
-int checkOpenable(const std::string& host, bool writing) {
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0) return DOS_ACCESS_DENIED;
-    if (!S_ISREG(st.st_mode)) return DOS_ACCESS_DENIED;
-    if (writing && writeForbidden(st)) return DOS_ACCESS_DENIED;
     return DOS_OK;
 }
 
@@ -842,10 +884,10 @@ int dosOpen(const char* path, DosOpenMode mode, int* handle) {
     if (int rc = resolve(path, &r)) return rc;
     if (r.parts.empty()) return DOS_ACCESS_DENIED;
     if (!r.exists()) return missingError(r);
-    const std::string host = r.host();
-    const bool writing = mode != DOS_READ;
-    if (int rc = checkOpenable(host, writing)) return rc;
-    return openHandle(r.drive, host, kFlags[mode], writing, handle);
+    int fd = -1;
+    if (int rc = openExisting(r.drive, r.host(), kFlags[mode], mode != DOS_READ, &fd)) return rc;
+    *handle = newHandle(fd, r.drive);
+    return DOS_OK;
 }
 
 int dosCreate(const char* path, int* handle) {
@@ -853,10 +895,10 @@ int dosCreate(const char* path, int* handle) {
     if (int rc = resolve(path, &r)) return rc;
     if (r.parts.empty()) return DOS_ACCESS_DENIED;
     if (!r.parentExists() || !isNewEntryName(r.spelling)) return DOS_PATH_NOT_FOUND;
-    const std::string host = r.host();
-    if (r.exists())
-        if (int rc = checkOpenable(host, true)) return rc;
-    return openHandle(r.drive, host, O_RDWR | O_CREAT | O_TRUNC, true, handle);
+    int fd = -1;
+    if (int rc = createOrTruncate(r.drive, r.host(), &fd)) return rc;
+    *handle = newHandle(fd, r.drive);
+    return DOS_OK;
 }
 
 int dosRead(int handle, void* buffer, size_t count, size_t* got) {
@@ -929,6 +971,11 @@ int dosGetAttributes(const char* path, uint8_t* attrib) {
     const bool present = stat(r.host().c_str(), &st) == 0;
     *attrib = attributesOf(r.parts.back().host, present ? &st : nullptr);
     return DOS_OK;
+}
+
+int dosHostDescriptor(int handle) {
+    const OpenFile* file = fileOf(handle);
+    return file ? file->fd : -1;
 }
 
 // ---- paths --------------------------------------------------------------------------------

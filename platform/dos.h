@@ -107,6 +107,9 @@ int dosClose(int handle);
 int dosDelete(const char* path);
 int dosRename(const char* from, const char* to);
 int dosGetAttributes(const char* path, uint8_t* attrib);
+// The host descriptor behind an open handle, for a child program's redirected
+// input or output; -1 when the handle is not open. The handle keeps it.
+int dosHostDescriptor(int handle);
 
 // ---- paths ----------------------------------------------------------------------
 // Full DOS form of a path ("C:\DL\FILE.TXT"), existing components spelled as

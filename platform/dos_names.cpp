@@ -6,6 +6,7 @@
 namespace {
 
 constexpr size_t kBaseLength = 8, kExtLength = 3;
+constexpr size_t kMaxNameLength = kBaseLength + 1 + kExtLength;
 constexpr size_t kAliasPrefix = 2;
 
 char upperOf(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -15,15 +16,25 @@ bool isNameChar(char c) {
     return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-// Name characters of `text` upper-cased, '~' left out (it marks aliases), at most `limit`.
-std::string aliasPart(std::string_view text, size_t limit) {
-    std::string out;
+// Copies the name characters of `text` upper-cased, '~' left out (it marks
+// aliases), at most `limit`; returns how many.
+size_t copyAliasPart(std::string_view text, size_t limit, char* out) {
+    size_t n = 0;
     for (char c : text) {
-        if (out.size() == limit) break;
+        if (n == limit) break;
         const char u = upperOf(c);
-        if (u != '~' && isNameChar(u)) out += u;
+        if (u != '~' && isNameChar(u)) out[n++] = u;
     }
-    return out;
+    return n;
+}
+
+uint64_t mixBits(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
 }
 
 uint64_t nameHash(std::string_view name) {
@@ -32,12 +43,7 @@ uint64_t nameHash(std::string_view name) {
         h ^= c;
         h *= 1099511628211ull;
     }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
+    return mixBits(h);
 }
 
 void fillField(std::string_view part, char* field, size_t width) {
@@ -109,60 +115,260 @@ bool byKey(const Claim& a, const Claim& b) { return a.key < b.key; }
 
 bool isDosName(std::string_view name) { return validName(name, false); }
 
-std::string dosHashAlias(std::string_view hostName) {
+namespace {
+
+// Attempts that draw their characters from the host name's hash; later ones
+// count, so that a free alias is always found.
+constexpr uint32_t kHashedAttempts = 16;
+constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr uint64_t kBase = sizeof kDigits - 1;
+
+// `width` characters of an alias: hash digits, or the count past the hashed attempts.
+void writeAliasDigits(std::string_view hostName, uint32_t attempt, char* out, size_t width) {
+    if (attempt < kHashedAttempts) {
+        uint64_t h = nameHash(hostName);
+        if (attempt) h = mixBits(h ^ (attempt * 0x9e3779b97f4a7c15ull));
+        for (size_t i = 0; i < width; ++i, h /= kBase) out[i] = kDigits[h % kBase];
+        return;
+    }
+    uint64_t n = attempt - kHashedAttempts;
+    for (size_t i = width; i-- > 0; n /= kBase) out[i] = kDigits[n % kBase];
+}
+
+// Writes the alias into `out` (room for 12); returns its length.
+size_t writeAlias(std::string_view hostName, uint32_t attempt, char* out) {
     std::string_view stem = hostName;
     while (!stem.empty() && stem.front() == '.') stem.remove_prefix(1);
     const size_t dot = stem.rfind('.');
     const bool hasExt = dot != std::string_view::npos && dot > 0;
-    const std::string prefix = aliasPart(hasExt ? stem.substr(0, dot) : stem, kAliasPrefix);
-    const std::string ext = hasExt ? aliasPart(stem.substr(dot + 1), kExtLength) : std::string();
-
-    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string alias = prefix + '~';
-    uint64_t h = nameHash(hostName);
-    while (alias.size() < kBaseLength) {
-        alias += kDigits[h % 36];
-        h /= 36;
+    size_t n = copyAliasPart(hasExt ? stem.substr(0, dot) : stem, kAliasPrefix, out);
+    out[n++] = '~';
+    writeAliasDigits(hostName, attempt, out + n, kBaseLength - n);
+    n = kBaseLength;
+    char ext[kExtLength];
+    const size_t extLength = hasExt ? copyAliasPart(stem.substr(dot + 1), kExtLength, ext) : 0;
+    if (extLength) {
+        out[n++] = '.';
+        std::memcpy(out + n, ext, extLength);
     }
-    if (!ext.empty()) alias += '.' + ext;
-    return alias;
+    return n + extLength;
 }
 
-std::vector<DosNameKind> dosNameKinds(const std::vector<std::string_view>& hostNames) {
-    std::vector<DosNameKind> kinds(hostNames.size(), DosNameKind::Alias);
-    // Names that would show upper-cased, sorted by that form so that names
-    // claiming the same form sit side by side.
-    std::vector<Claim> claims;
-    for (size_t i = 0; i < hostNames.size(); ++i) {
-        if (validName(hostNames[i], false)) {
-            kinds[i] = DosNameKind::Exact;
-        } else if (validName(hostNames[i], true)) {
-            kinds[i] = DosNameKind::Upper;
+}  // namespace
+
+std::string dosAliasAttempt(std::string_view hostName, uint32_t attempt) {
+    char alias[kMaxNameLength];
+    return std::string(alias, writeAlias(hostName, attempt, alias));
+}
+
+std::string dosHashAlias(std::string_view hostName) { return dosAliasAttempt(hostName, 0); }
+
+// ---- one folder's names ------------------------------------------------------------
+
+namespace {
+
+using Key = NameKey;
+
+Key aliasKey(std::string_view hostName, uint32_t attempt) {
+    char bytes[sizeof(Key)] = {};
+    writeAlias(hostName, attempt, bytes);
+    Key key;
+    std::memcpy(&key, bytes, sizeof key);
+    return key;
+}
+
+struct Want {
+    Key key;
+    uint32_t entry;
+};
+
+// Sets the names of the entries that show as their own name (upper-cased or
+// not); returns the others, which need an alias.
+std::vector<uint32_t> nameEntriesShownAsThemselves(const std::vector<std::string_view>& hostNames,
+                                                    std::vector<Key>* names) {
+    std::vector<Claim> claims;  // names that would show upper-cased
+    std::vector<uint32_t> exact, needAlias;
+    for (uint32_t i = 0; i < hostNames.size(); ++i) {
+        if (validName(hostNames[i], false))
+            exact.push_back(i);
+        else if (validName(hostNames[i], true))
             claims.push_back({upperKey(hostNames[i]), i});
-        }
+        else
+            needAlias.push_back(i);
     }
-    if (claims.empty()) return kinds;
     std::sort(claims.begin(), claims.end(), byKey);
-    for (size_t i = 0; i + 1 < claims.size(); ++i)  // twins among themselves
-        if (claims[i].key == claims[i + 1].key)
-            kinds[claims[i].entry] = kinds[claims[i + 1].entry] = DosNameKind::Alias;
-    for (size_t i = 0; i < hostNames.size(); ++i) {  // a twin of a name that shows as itself
-        if (kinds[i] != DosNameKind::Exact) continue;
-        const Claim exact{upperKey(hostNames[i]), i};
-        for (auto it = std::lower_bound(claims.begin(), claims.end(), exact, byKey);
-             it != claims.end() && it->key == exact.key; ++it)
-            kinds[it->entry] = DosNameKind::Alias;
+    std::vector<Key> exactKeys;
+    for (uint32_t i : exact) {
+        (*names)[i] = upperKey(hostNames[i]);
+        exactKeys.push_back((*names)[i]);
     }
-    return kinds;
+    std::sort(exactKeys.begin(), exactKeys.end());
+    // A claim shows upper-cased unless it has a twin or an exact name takes its text.
+    for (size_t i = 0; i < claims.size(); ++i) {
+        const Key key = claims[i].key;
+        const bool twin = (i > 0 && claims[i - 1].key == key) || (i + 1 < claims.size() && claims[i + 1].key == key);
+        if (twin || std::binary_search(exactKeys.begin(), exactKeys.end(), key))
+            needAlias.push_back(static_cast<uint32_t>(claims[i].entry));
+        else
+            (*names)[claims[i].entry] = key;
+    }
+    return needAlias;
 }
 
-std::string dosNameOfKind(std::string_view hostName, DosNameKind kind) {
-    switch (kind) {
-    case DosNameKind::Exact: return std::string(hostName);
-    case DosNameKind::Upper: return dosUpper(hostName);
-    case DosNameKind::Alias: break;
+// One round: every pending entry wants its alias of `attempt`; a free one goes
+// to the first in host-name order that wants it. `taken` (sorted) gains the
+// names given. Returns the entries still without a name.
+std::vector<uint32_t> giveAliases(const std::vector<std::string_view>& hostNames, const std::vector<uint32_t>& pending,
+                                  uint32_t attempt, std::vector<Key>* taken, std::vector<Key>* names) {
+    std::vector<Want> wants;
+    wants.reserve(pending.size());
+    for (uint32_t entry : pending) wants.push_back({aliasKey(hostNames[entry], attempt), entry});
+    std::sort(wants.begin(), wants.end(), [&](const Want& a, const Want& b) {
+        return a.key != b.key ? a.key < b.key : hostNames[a.entry] < hostNames[b.entry];
+    });
+    const size_t takenBefore = taken->size();
+    std::vector<uint32_t> still;
+    for (size_t i = 0; i < wants.size();) {
+        size_t end = i;
+        while (end < wants.size() && wants[end].key == wants[i].key) ++end;
+        if (!std::binary_search(taken->begin(), taken->begin() + static_cast<long>(takenBefore), wants[i].key)) {
+            (*names)[wants[i].entry] = wants[i].key;
+            taken->push_back(wants[i].key);
+            ++i;
+        }
+        for (; i < end; ++i) still.push_back(wants[i].entry);
     }
-    return dosHashAlias(hostName);
+    std::inplace_merge(taken->begin(), taken->begin() + static_cast<long>(takenBefore), taken->end());
+    return still;
+}
+
+}  // namespace
+
+DosNameTable::DosNameTable(const std::vector<std::string_view>& hostNames) : names_(hostNames.size(), 0) {
+    std::vector<uint32_t> pending = nameEntriesShownAsThemselves(hostNames, &names_);
+    std::vector<Key> taken;
+    for (Key key : names_)
+        if (key) taken.push_back(key);
+    std::sort(taken.begin(), taken.end());
+    for (uint32_t attempt = 0; !pending.empty(); ++attempt)
+        pending = giveAliases(hostNames, pending, attempt, &taken, &names_);
+}
+
+std::string DosNameTable::name(size_t entry) const {
+    char bytes[sizeof(Key)];
+    std::memcpy(bytes, &names_[entry], sizeof bytes);
+    return std::string(bytes, strnlen(bytes, sizeof bytes));
+}
+
+size_t DosNameTable::find(std::string_view dosName) const {
+    if (dosName.empty() || dosName.size() > kMaxNameLength || dosName.find('\0') != std::string_view::npos)
+        return npos;
+    const Key key = upperKey(dosName);
+    if (byName_.size() != names_.size() && ++lookups_ == 1) {  // one lookup: a walk is cheaper than sorting
+        const auto it = std::find(names_.begin(), names_.end(), key);
+        return it != names_.end() ? static_cast<size_t>(it - names_.begin()) : npos;
+    }
+    if (byName_.size() != names_.size()) {
+        byName_.resize(names_.size());
+        for (uint32_t i = 0; i < byName_.size(); ++i) byName_[i] = i;
+        std::sort(byName_.begin(), byName_.end(), [this](uint32_t a, uint32_t b) { return names_[a] < names_[b]; });
+    }
+    const auto it = std::lower_bound(byName_.begin(), byName_.end(), key,
+                                     [this](uint32_t entry, Key k) { return names_[entry] < k; });
+    return it != byName_.end() && names_[*it] == key ? *it : npos;
+}
+
+// ---- one name of a folder ----------------------------------------------------------
+
+namespace {
+
+// The prefix and extension an alias keeps; aliases of different families never meet.
+struct Family {
+    char prefix[kAliasPrefix] = {};
+    size_t prefixLength = 0;
+    char ext[kExtLength] = {};
+    size_t extLength = 0;
+    bool operator==(const Family& o) const {
+        return std::string_view(prefix, prefixLength) == std::string_view(o.prefix, o.prefixLength) &&
+               std::string_view(ext, extLength) == std::string_view(o.ext, o.extLength);
+    }
+};
+
+Family familyOfHost(std::string_view hostName) {
+    std::string_view stem = hostName;
+    while (!stem.empty() && stem.front() == '.') stem.remove_prefix(1);
+    const size_t dot = stem.rfind('.');
+    const bool hasExt = dot != std::string_view::npos && dot > 0;
+    Family f;
+    f.prefixLength = copyAliasPart(hasExt ? stem.substr(0, dot) : stem, kAliasPrefix, f.prefix);
+    f.extLength = hasExt ? copyAliasPart(stem.substr(dot + 1), kExtLength, f.ext) : 0;
+    return f;
+}
+
+// The family whose aliases look like `name` (an upper-case 8.3 name): eight
+// characters with a '~' within the first three; false for other names.
+bool familyOfShown(std::string_view name, Family* f) {
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const size_t tilde = base.find('~');
+    if (base.size() != kBaseLength || tilde > kAliasPrefix) return false;
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    f->prefixLength = base.copy(f->prefix, tilde);
+    f->extLength = ext.copy(f->ext, kExtLength);
+    return true;
+}
+
+bool upperEquals(std::string_view name, std::string_view upper) {
+    if (name.size() != upper.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (upperOf(name[i]) != upper[i]) return false;
+    return true;
+}
+
+// Entries whose names could decide who shows as `upper` or gets an alias of
+// `family` (null: none): the claimants of that text and their twins, the
+// entries of that family, and names shown as themselves that look like its
+// aliases. No other entry's name can ever equal one of those.
+std::vector<uint32_t> rivals(const std::vector<std::string_view>& hostNames, std::string_view upper,
+                             const Family* family) {
+    std::vector<uint32_t> found;
+    for (uint32_t i = 0; i < hostNames.size(); ++i) {
+        const std::string_view host = hostNames[i];
+        bool rival = upperEquals(host, upper);
+        if (!rival && family) {
+            Family shown;
+            rival = familyOfHost(host) == *family ||
+                    (validName(host, true) && familyOfShown(dosUpper(host), &shown) && shown == *family);
+        }
+        if (rival) found.push_back(i);
+    }
+    return found;
+}
+
+DosNameTable tableOf(const std::vector<std::string_view>& hostNames, const std::vector<uint32_t>& entries) {
+    std::vector<std::string_view> names;
+    names.reserve(entries.size());
+    for (uint32_t i : entries) names.push_back(hostNames[i]);
+    return DosNameTable(names);
+}
+
+}  // namespace
+
+size_t DosNameTable::findIn(const std::vector<std::string_view>& hostNames, std::string_view dosName) {
+    const std::string upper = dosUpper(dosName);
+    if (!isDosName(upper)) return npos;
+    Family family;
+    const bool aliasShaped = familyOfShown(upper, &family);
+    const std::vector<uint32_t> subset = rivals(hostNames, upper, aliasShaped ? &family : nullptr);
+    const size_t found = tableOf(hostNames, subset).find(upper);
+    return found == npos ? npos : subset[found];
+}
+
+std::string DosNameTable::nameIn(const std::vector<std::string_view>& hostNames, size_t entry) {
+    const Family family = familyOfHost(hostNames[entry]);
+    const std::vector<uint32_t> subset = rivals(hostNames, dosUpper(hostNames[entry]), &family);
+    const size_t own = static_cast<size_t>(std::find(subset.begin(), subset.end(), entry) - subset.begin());
+    return tableOf(hostNames, subset).name(own);
 }
 
 DosPattern dosCompilePattern(std::string_view pattern) {

@@ -11,15 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <random>
 #include <regex.h>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_names.h"
@@ -350,6 +354,182 @@ TEST_F(DosWorld, LookupsIgnoreCaseAndAcceptAliasesAndHostNames) {
     };
     for (const auto& t : cases) EXPECT_EQ(readThrough(t.path), t.content) << t.path;
     EXPECT_EQ(fullPath("c:\\sub dir\\inner.txt"), "C:\\" + subAlias + "\\INNER.TXT");
+}
+
+// ---- one folder's names ------------------------------------------------------------------
+
+std::string randomWord(std::mt19937& random, size_t length) {
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+    std::string word;
+    for (size_t i = 0; i < length; ++i) word += kChars[pick(random)];
+    return word;
+}
+
+// Long names sharing their first letters and extension, as a download folder
+// may hold them: among 100,000 some pairs share their first alias.
+std::vector<std::string> longNames(size_t count) {
+    std::mt19937 random(1989);
+    std::set<std::string> names;
+    while (names.size() < count) names.insert("visible-" + randomWord(random, 8) + ".txt");
+    return {names.begin(), names.end()};
+}
+
+// Groups of names (each in byte order) that share their first alias.
+std::vector<std::vector<std::string>> sharingFirstAlias(const std::vector<std::string>& sortedNames) {
+    std::map<std::string, std::vector<std::string>> byAlias;
+    for (const std::string& n : sortedNames) byAlias[dosHashAlias(n)].push_back(n);
+    std::vector<std::vector<std::string>> groups;
+    for (auto& entry : byAlias)
+        if (entry.second.size() > 1) groups.push_back(entry.second);
+    return groups;
+}
+
+// Real names made to collide with aliases: exactly an alias, an alias in lower
+// case (it shows upper-cased), the next alias of a name that lost its first,
+// case twins whose aliases are taken too, and names that upper-case into one.
+std::vector<std::string> lookAlikes(const std::vector<std::string>& longs,
+                                    const std::vector<std::vector<std::string>>& shared) {
+    std::vector<std::string> planted = {
+        dosHashAlias(longs[0]), lowered(dosHashAlias(longs[1])), dosHashAlias(longs[2]), lowered(dosHashAlias(longs[2])),
+        "a.txt", "A.TXT", dosHashAlias("a.txt"), "readme.txt", "Readme.txt", lowered(dosHashAlias("Readme.txt")),
+        "b.txt", "B.txt", lowered(dosHashAlias("b.txt")), "vi~1.txt",
+    };
+    if (!shared.empty()) planted.push_back(dosAliasAttempt(shared[0][1], 1));
+    return planted;
+}
+
+std::map<std::string, std::string> shownNames(const std::vector<std::string>& hosts) {
+    const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+    const DosNameTable table(views);
+    std::map<std::string, std::string> shown;
+    for (size_t i = 0; i < hosts.size(); ++i) shown[hosts[i]] = table.name(i);
+    return shown;
+}
+
+// Is `shown` what DOS may show `host` as: itself, upper-cased, or one of its aliases?
+bool showsAs(const std::string& host, const std::string& shown) {
+    if (shown == host || shown == dosUpper(host)) return true;
+    for (uint32_t attempt = 0; attempt < 40; ++attempt)
+        if (dosAliasAttempt(host, attempt) == shown) return true;
+    return false;
+}
+
+TEST(DosNames, InAFolderOfAHundredThousandEveryNameIsUniqueAndLeadsBackToItsFile) {
+    const std::vector<std::string> longs = longNames(100000);
+    const auto shared = sharingFirstAlias(longs);
+    ASSERT_GT(shared.size(), 20u);  // the folder really holds clashes
+    std::vector<std::string> hosts = longs;
+    for (const std::string& n : lookAlikes(longs, shared)) hosts.push_back(n);
+    const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+    const DosNameTable table(views);
+
+    std::set<std::string> seen;
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        const std::string name = table.name(i);
+        ASSERT_TRUE(isDosName(name)) << hosts[i] << " -> " << name;
+        EXPECT_TRUE(seen.insert(name).second) << name << " listed twice";
+        EXPECT_EQ(table.find(name), i) << hosts[i] << " -> " << name;
+        EXPECT_EQ(table.find(lowered(name)), i) << hosts[i] << " -> " << name;
+        EXPECT_TRUE(showsAs(hosts[i], name)) << hosts[i] << " -> " << name;
+        if (isDosName(hosts[i])) {
+            EXPECT_EQ(name, hosts[i]);  // a real 8.3 name keeps it
+        }
+    }
+    EXPECT_EQ(table.find("NOSUCH.TXT"), DosNameTable::npos);
+    EXPECT_EQ(table.find(std::string("A.TXT\0X", 7)), DosNameTable::npos);
+    // Of names sharing a first alias, the first in byte order keeps it (none is a real name here).
+    const auto shown = shownNames(hosts);
+    for (const auto& group : shared) {
+        EXPECT_EQ(shown.at(group[0]), dosHashAlias(group[0])) << group[0];
+        for (size_t k = 1; k < group.size(); ++k) EXPECT_NE(shown.at(group[k]), dosHashAlias(group[k]));
+    }
+    EXPECT_EQ(shown.at("vi~1.txt"), "VI~1.TXT");
+    EXPECT_EQ(shown.at("A.TXT"), "A.TXT");
+    EXPECT_NE(shown.at("a.txt"), dosHashAlias("a.txt"));  // a real file took that one
+}
+
+TEST(DosNames, OneNameWorkedOutAloneIsItsNameInTheWholeFolder) {
+    // Clashing long names and look-alikes among names of many kinds.
+    const std::vector<std::string> longs = longNames(100000);
+    const auto shared = sharingFirstAlias(longs);
+    std::vector<std::string> hosts = lookAlikes(longs, shared);
+    for (size_t g = 0; g < 8 && g < shared.size(); ++g) hosts.insert(hosts.end(), shared[g].begin(), shared[g].end());
+    for (int i = 0; i < 300; ++i) {
+        hosts.push_back(longs[static_cast<size_t>(i) * 331]);
+        hosts.push_back("report " + std::to_string(i) + ".pdf");
+        hosts.push_back("IMG_" + std::to_string(1000 + i) + ".jpeg");
+        hosts.push_back("f" + std::to_string(i) + ".dat");
+    }
+    std::sort(hosts.begin(), hosts.end());
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    const std::vector<std::string_view> views(hosts.begin(), hosts.end());
+    const DosNameTable table(views);
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        EXPECT_EQ(DosNameTable::nameIn(views, i), table.name(i)) << hosts[i];
+        EXPECT_EQ(DosNameTable::findIn(views, lowered(table.name(i))), i) << hosts[i];
+    }
+    EXPECT_EQ(DosNameTable::findIn(views, "NOSUCH.TXT"), DosNameTable::npos);
+    EXPECT_EQ(DosNameTable::findIn(views, "VI~*.TXT"), DosNameTable::npos);
+    EXPECT_EQ(DosNameTable::findIn(views, "report 1.pdf"), DosNameTable::npos);  // a host name, not a listed one
+}
+
+TEST(DosNames, TheNamesDependOnTheSetOfHostNamesOnly) {
+    const std::vector<std::string> longs = longNames(20000);
+    std::vector<std::string> hosts = longs;
+    for (const std::string& n : lookAlikes(longs, sharingFirstAlias(longs))) hosts.push_back(n);
+    const auto before = shownNames(hosts);
+
+    std::vector<std::string> shuffled = hosts;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    EXPECT_EQ(shownNames(shuffled), before);
+
+    // Unrelated files come and go: nobody else's name changes.
+    std::vector<std::string> changed(hosts.begin() + 100, hosts.end());
+    changed.push_back("visible-newcomer.txt");
+    changed.push_back("NEW.TXT");
+    const auto after = shownNames(changed);
+    for (const auto& [host, name] : after)
+        if (before.count(host)) {
+            EXPECT_EQ(name, before.at(host)) << host;
+        }
+}
+
+TEST_F(DosWorld, EveryListedNameOpensTheFileItWasListedFor) {
+    // The clashing pairs of 100,000 long names, planted look-alikes, and company.
+    const std::vector<std::string> longs = longNames(100000);
+    const auto shared = sharingFirstAlias(longs);
+    std::vector<std::string> hosts;
+    for (const auto& group : shared) hosts.insert(hosts.end(), group.begin(), group.end());
+    for (size_t i = 0; i < 400; ++i) hosts.push_back(longs[i * 241]);
+    for (const std::string& n : lookAlikes(longs, shared)) hosts.push_back(n);
+    std::sort(hosts.begin(), hosts.end());
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    for (const std::string& h : hosts) tmp.write("c/big/" + h, h);
+    // Two folders whose names clash, each holding a file named after it.
+    for (const std::string& h : shared[1]) tmp.write("c/dirs/" + h + "/inside.txt", h);
+    mapCD();
+
+    const std::vector<std::string> listed = findAll("C:\\BIG\\*.*", 0);
+    EXPECT_EQ(listed.size(), hosts.size());
+    std::set<std::string> contents;
+    for (const std::string& name : std::set<std::string>(listed.begin(), listed.end())) {
+        const std::string host = readThrough("C:\\BIG\\" + name);
+        EXPECT_TRUE(showsAs(host, name)) << name << " opened " << host;
+        EXPECT_TRUE(contents.insert(host).second) << name << " opened " << host << " again";
+        EXPECT_EQ(findAll("C:\\BIG\\" + name, 0), std::vector<std::string>{name});
+    }
+    EXPECT_EQ(contents.size(), hosts.size());
+
+    std::set<std::string> folders;
+    for (const std::string& name : findAll("C:\\DIRS\\*.*", dosattr::Directory)) {
+        if (name == "." || name == "..") continue;
+        ASSERT_EQ(dosChDir(("C:\\DIRS\\" + name).c_str()), DOS_OK) << name;
+        const std::string host = readThrough("INSIDE.TXT");
+        EXPECT_TRUE(showsAs(host, name)) << name << " leads into " << host;
+        EXPECT_TRUE(folders.insert(host).second) << name << " leads into " << host << " again";
+    }
+    EXPECT_EQ(folders.size(), shared[1].size());
 }
 
 // ---- directories ------------------------------------------------------------------------
@@ -805,6 +985,118 @@ TEST_F(DosNotReady, OrdinaryErrorsAreNotDeviceErrors) {
     EXPECT_EQ(dosChDir("C:\\NOWHERE"), DOS_PATH_NOT_FOUND);
     EXPECT_EQ(dosChDir("F:\\"), DOS_INVALID_DRIVE);
     EXPECT_TRUE(script.calls.empty());
+}
+
+// ---- pipes and devices ---------------------------------------------------------------
+
+// What one request at a name that may be a pipe does: refused, or the
+// regular file, read and written in full. A pipe handed out blocks here.
+struct OpenCase {
+    const char* what;
+    std::function<bool(const char*)> once;  // true: an outcome DOS allows
+};
+int g_refused = 0, g_opened = 0;
+
+bool refusedOrRegular(const std::function<int(int*)>& open, const std::function<bool(int)>& use) {
+    int h = -1;
+    const int rc = open(&h);
+    if (rc == DOS_ACCESS_DENIED) return ++g_refused, true;
+    if (rc != DOS_OK) return false;
+    ++g_opened;
+    const bool ok = use(h);
+    dosClose(h);
+    return ok;
+}
+
+bool readsRegular(int h) {
+    char buffer[64];
+    size_t n = 0;
+    return dosRead(h, buffer, sizeof buffer, &n) == DOS_OK && std::string(buffer, n) == "regular";
+}
+
+bool writesPastAPipeBuffer(int h) {
+    const std::string block(128 * 1024, 'x');
+    size_t n = 0;
+    return dosWrite(h, block.data(), block.size(), &n) == DOS_OK && dosFileLength(h) == int64_t(block.size());
+}
+
+bool writesRegular(int h) {
+    size_t n = 0;
+    return dosWrite(h, "regular", 7, &n) == DOS_OK && n == 7;
+}
+
+const OpenCase kOpenCases[] = {
+    {"open to read",
+     [](const char* p) { return refusedOrRegular([p](int* h) { return dosOpen(p, DOS_READ, h); }, readsRegular); }},
+    {"open to write",
+     [](const char* p) { return refusedOrRegular([p](int* h) { return dosOpen(p, DOS_WRITE, h); }, writesRegular); }},
+    {"open to read and write",
+     [](const char* p) { return refusedOrRegular([p](int* h) { return dosOpen(p, DOS_READWRITE, h); }, readsRegular); }},
+    {"create", [](const char* p) { return refusedOrRegular([p](int* h) { return dosCreate(p, h); }, writesPastAPipeBuffer); }},
+};
+
+// A child process: a hang there is a failure, not a test run that never ends.
+void expectNoHang(const std::function<bool()>& body) {
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            std::exit(body() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DosWorld, AFileSwappedForAPipeIsNeverOpenedAsOne) {
+    tmp.write("c/swap.txt", "regular");
+    ASSERT_EQ(mkfifo(c("/pipe").c_str(), 0644), 0);
+    if (renameat2(AT_FDCWD, c("/swap.txt").c_str(), AT_FDCWD, c("/pipe").c_str(), RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "no RENAME_EXCHANGE here";
+    mapCD();
+    for (const OpenCase& k : kOpenCases) {
+        SCOPED_TRACE(k.what);
+        expectNoHang([&] {
+            dosSetCriticalErrorHandler(scriptedHandler);
+            std::atomic<bool> done{false};
+            // Swaps the regular file and the pipe while the requests run.
+            std::thread swapper([&] {
+                while (!done)
+                    renameat2(AT_FDCWD, c("/swap.txt").c_str(), AT_FDCWD, c("/pipe").c_str(), RENAME_EXCHANGE);
+            });
+            bool ok = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (ok && std::chrono::steady_clock::now() < end) ok = k.once("C:\\SWAP.TXT");
+            done = true;
+            swapper.join();
+            std::fprintf(stderr, "%s: %d refused, %d opened, %zu device errors\n", k.what, g_refused, g_opened,
+                         script.calls.size());
+            return ok && g_refused > 0 && g_opened > 0 && script.calls.empty();
+        });
+    }
+}
+
+TEST_F(DosWorld, PipesDevicesAndLinksAreTakenForWhatTheyLeadTo) {
+    tmp.write("c/target.txt", "target");
+    ASSERT_EQ(mkfifo(c("/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("pipe", c("/topipe").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", c("/todevice").c_str()), 0);
+    ASSERT_EQ(symlink("target.txt", c("/tofile").c_str()), 0);
+    ASSERT_EQ(symlink("nothing.txt", c("/dangling").c_str()), 0);
+    mapCD();
+    expectNoHang([&] {
+        dosSetCriticalErrorHandler(scriptedHandler);
+        bool ok = true;
+        int h = -1;
+        for (const char* special : {"PIPE", "TOPIPE", "TODEVICE"}) {
+            for (DosOpenMode mode : {DOS_READ, DOS_WRITE, DOS_READWRITE})
+                ok = ok && dosOpen(special, mode, &h) == DOS_ACCESS_DENIED;
+            ok = ok && dosCreate(special, &h) == DOS_ACCESS_DENIED;
+        }
+        ok = ok && dosCreate("DANGLING", &h) == DOS_ACCESS_DENIED && !tmp.exists("c/nothing.txt");
+        // A link to a file is that file: read through it, and emptied by a create.
+        ok = ok && readThrough("TOFILE") == "target" && dosCreate("TOFILE", &h) == DOS_OK;
+        size_t n = 0;
+        ok = ok && dosWrite(h, "new", 3, &n) == DOS_OK && dosClose(h) == DOS_OK;
+        return ok && tmp.read("c/target.txt") == "new" && script.calls.empty();
+    });
 }
 
 // Runs `body` in a child process that has a small tmpfs of its own at `folder`
