@@ -201,7 +201,7 @@ TEST_F(MainMenuTest, AfterAMenuTheFrameAndKeyLineComeBackAndAFullScreenOperation
         EXPECT_EQ(screenText(40, 12, 6), "inside");
     });
     // File > Help used the whole screen: everything is drawn anew.
-    console.then(scribble).key('f').extended(80).extended(80).extended(80).extended(80).key(13).key(' ');
+    console.then(scribble).key('f').extended(80).extended(80).extended(80).extended(80).key(13).key(13).key(' ');
     EXPECT_TRUE(runUntilKeysRunOut([] { runMainMenu(); }));
     EXPECT_EQ(console.keysLeft(), 0u);
     expectMainScreen();

@@ -101,12 +101,10 @@ TEST_F(MenusTest, EachItemCallsItsOperationAndReturnsWhatItsMenuPromises) {
         int result;
     };
     const Case cases[] = {
-        {"File > Setup", runFileMenu, 2, "Setup", true, 0},
+        {"File > Setup", runFileMenu, 2, " Setup Menu ", false, 0},
         {"File > Run", runFileMenu, 4, "Run", true, 1},
-        {"File > Help", runFileMenu, 5, "Help", true, 1},
         {"File > Read", runFileMenu, 6, "Read Text File", false, 0},
-        {"File > Clean", runFileMenu, 7, "Clean", true, 0},
-        {"File > Print man", runFileMenu, 9, "Print man", true, 0},
+        {"File > Clean", runFileMenu, 7, "Does not exist.", false, 0},
         {"Zip > All Files", runZipMenu, 1, "Zip All Files", true, 0},
         {"Zip > Single", runZipMenu, 2, "Zip Single", true, 0},
         {"Zip > Add File", runZipMenu, 3, "Zip Add File", true, 0},
@@ -141,6 +139,33 @@ TEST_F(MenusTest, EachItemCallsItsOperationAndReturnsWhatItsMenuPromises) {
         EXPECT_NE(screenDump().find("whatever the main screen shows"), std::string::npos) << c.name;
         EXPECT_EQ(dosCurrentPath(), "C:\\WORK") << c.name;
     }
+}
+
+// Help waits for a topic (Esc there is ignored): Enter picks Intro, Esc leaves.
+TEST_F(MenusTest, HelpShowsTheTopicsAndAsksForARedraw) {
+    for (int i = 1; i < 5; ++i) console.extended(80);
+    console.key(13);
+    std::string shown;
+    console.then([&] { shown = screenDump(); }).key(13).key(27);
+    EXPECT_EQ(runFileMenu(), 1);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_NE(shown.find("Topics"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Use UP/DOWN arrow keys to select the topic"), std::string::npos) << shown;
+    EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
+}
+
+// Print man reads no key; it leaves the home directory current.
+TEST_F(MenusTest, PrintManPrintsTheManualAndReturnsZero) {
+    world.root.write("FOLDRIX/folduser.man", "manual\n");
+    setenv("FOLDRIX_PRN", (world.root.path() + "/printed").c_str(), 1);
+    for (int i = 1; i < 9; ++i) console.extended(80);
+    console.key(13);
+    EXPECT_EQ(runFileMenu(), 0);
+    unsetenv("FOLDRIX_PRN");
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_EQ(world.root.read("printed").substr(0, 8), "manual\n\r");
+    EXPECT_EQ(dosCurrentPath(), "C:\\FOLDRIX");
+    EXPECT_TRUE(sameGrid(gridSnapshot(), before)) << firstDifference(gridSnapshot(), before);
 }
 
 TEST_F(MenusTest, AboutShowsTheProductAndWaitsForAKey) {

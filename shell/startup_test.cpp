@@ -126,11 +126,14 @@ TEST_F(StartupTest, HomeInARootNamesTheFileInThatRoot) {
     EXPECT_EQ(run.out, corruptText("C:"));
 }
 
-TEST_F(StartupTest, MissingSettingsAreWrittenWithTheFirstRunDefaults) {
+// The first run asks its questions on the screen: without a terminal the
+// program ends at its first wait, and writes nothing.
+TEST_F(StartupTest, MissingSettingsWithoutATerminalEndBeforeAnythingIsWritten) {
     root.mkdir("ELSEWHERE");
     const FoldrixRun run = start();
-    EXPECT_EQ(root.read("FOLDRIX/DFT.DBF"), kFirstRunLine);
+    EXPECT_FALSE(root.exists("FOLDRIX/DFT.DBF"));
     EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("must be a terminal"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 }
 
@@ -140,14 +143,6 @@ TEST_F(StartupTest, SettingsThatCannotBeReadAreNotReplaced) {
     const FoldrixRun run = start();
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, corruptText("C:\\FOLDRIX"));
-}
-
-TEST(StartupFirstRun, SettingsThatCannotBeWrittenEndWithCodeOne) {
-    // A folder no one may create files in, even root: /proc.
-    const FoldrixRun run = runFoldrix({{"FOLDRIX_DRIVES", "C=/proc"}, {"FOLDRIX_HOME", "/proc/self"}});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.err, "Cannot open output file.\n");
-    EXPECT_EQ(run.out, "");
 }
 
 TEST(StartupErrors, BadDriveMapOrHomeEndBeforeTheScreenIsTaken) {

@@ -105,6 +105,7 @@ TEST(Install, AnInstalledFoldrixKeepsItsSettingsInTheUsersConfigFolder) {
     const std::string prefix = root.path() + "/usr";
     const std::string install = shell("cmake --install '" + buildDir() + "' --prefix '" + prefix + "' 2>&1");
     for (const char* file : {"/bin/foldrix", "/bin/leafout", "/share/foldrix/folduser.man",
+                             "/share/foldrix/fold1.hlp", "/share/foldrix/fold5.hlp",
                              "/share/man/man1/foldrix.1.gz", "/share/man/man1/leafout.1.gz"}) {
         struct stat info {};
         EXPECT_EQ(stat((prefix + file).c_str(), &info), 0) << file << "\n" << install;
@@ -116,10 +117,12 @@ TEST(Install, AnInstalledFoldrixKeepsItsSettingsInTheUsersConfigFolder) {
         ASSERT_EQ(chown(home.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
     const ProgramRun r = run({prefix + "/bin/foldrix"}, {"HOME=" + home, "TERM=xterm"}, nobody);
-    // Without a terminal the first run still writes the settings, then stops.
+    // Without a terminal the first run cannot be answered: the home folder is
+    // made, no settings are written, and the program stops.
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("must be a terminal"), std::string::npos) << r.err;
-    EXPECT_TRUE(root.exists("home/.config/foldrix/DFT.DBF")) << r.out << r.err;
+    EXPECT_TRUE(root.exists("home/.config/foldrix")) << r.out << r.err;
+    EXPECT_FALSE(root.exists("home/.config/foldrix/DFT.DBF")) << r.out << r.err;
     EXPECT_FALSE(root.exists("usr/bin/DFT.DBF"));
 
     // A home that cannot be made is named, with the variable to set.

@@ -95,13 +95,34 @@ TEST(ShellEndToEnd, FirstRunWritesTheDefaultsAndReachesTheMainMenu) {
     TmuxSession s(underShell(), foldrixOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("not found running setup.")) << s.screenDump();
-    ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
+    ASSERT_TRUE(s.waitForText("Press <ENTER> to continue..")) << s.screenDump();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("To accept the configuration above, press the ESC key")) << s.screenDump();
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(s.waitForText("Do you wish FOLDRIX to modify your AUTOEXEC.BAT file ?")) << s.screenDump();
     EXPECT_EQ(root.read("FOLDRIX/DFT.DBF"), kFirstRunLine);
+    s.sendKeys({"n"});
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
     s.sendKeys({"F"});
     ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
     s.sendKeys({"Up", "Enter"});
     expectEndedWith(s, 0);
     EXPECT_EQ(s.rowText(1).substr(0, 8), "EXITED 0") << "the screen was cleared";
+}
+
+// The first run on a home where nothing can be written: code 1 and the text
+// on standard error once the Setup pass is accepted.
+TEST(ShellEndToEnd, FirstRunThatCannotWriteItsSettingsEndsWithCodeOne) {
+    TmuxSession::Options options;
+    options.environment = {{"FOLDRIX_DRIVES", "C=/proc"}, {"FOLDRIX_HOME", "/proc/self"}};
+    TmuxSession s(underShell(), options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press <ENTER> to continue..")) << s.screenDump();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("To accept the configuration above, press the ESC key")) << s.screenDump();
+    s.sendKeys({"Escape"});
+    expectEndedWith(s, 1);
+    EXPECT_NE(s.screenDump().find("Cannot open output file."), std::string::npos) << s.screenDump();
 }
 
 // Drive C's folder goes away while the program runs (an unmounted medium);

@@ -1,0 +1,57 @@
+// File > Clean: empties the work directory of setting 5.
+#include <cctype>
+#include <string>
+
+#include "base/config.h"
+#include "platform/dos.h"
+#include "platform/dos_place.h"
+#include "setup/setup.h"
+#include "toolkit/message.h"
+#include "toolkit/window.h"
+
+namespace {
+
+constexpr int kInsideWidth = 29;  // columns 21-49 of the window
+
+int driveOf(const char* path) { return std::toupper(static_cast<unsigned char>(path[0])) - 'A'; }
+
+// A path wider than the window keeps its start and says it was cut.
+std::string fitInside(const std::string& text) {
+    if (text.size() <= kInsideWidth) return text;
+    return text.substr(0, kInsideWidth - 3) + "...";
+}
+
+// An empty setting names no folder: without this the drive's root would be
+// emptied in its place.
+bool enterWorkDir(const char* workDir) { return workDir[0] != '\0' && dosChDir(workDir) == DOS_OK; }
+
+// Ordinary files only (read-only ones too); those that refuse are left.
+void deleteOrdinaryFiles() {
+    DosFindData found;
+    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
+        dosDelete(found.name);
+}
+
+}  // namespace
+
+void cleanWorkArea() {
+    DosPlaceGuard place;
+    char workDir[kConfigTextBytes];
+    readConfigField(kWorkDirField, workDir);
+    const int drive = driveOf(workDir);
+    if (drive >= 0 && drive != dosGetDrive() && dosDriveExists(drive)) place.keepDrive(drive);
+    dosSetDrive(drive);
+    dosChDir("\\");
+    Twindow window;
+    window.define(20, 7, 50, 16, 0, 4, 1, 0);
+    window.open();
+    if (!enterWorkDir(workDir)) {
+        printMessageLines(window, {{4, "Default work area"}, {5, fitInside(workDir)}, {6, "Does not exist."},
+                                   {7, "Press any key."}});
+        readKeyPress();
+    } else {
+        printMessageLines(window, {{4, "Cleaning up default"}, {5, "work area"}});
+        deleteOrdinaryFiles();
+    }
+    window.close();
+}
