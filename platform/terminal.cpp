@@ -1,11 +1,15 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -150,12 +154,20 @@ namespace {
 
 // ---- Putting the terminal back from a signal handler --------------------------
 
+// Terminal control bytes prepared ahead, for a signal handler to write.
+struct PreparedBytes {
+    char bytes[256] = {};
+    size_t length = 0;
+};
+
 // Only async-signal-safe calls may run in a handler, so the bytes that leave
 // full-screen mode and the original terminal modes are prepared at start.
 struct RestoreState {
     volatile sig_atomic_t active = 0;  // curses owns the terminal right now
-    char sequence[256] = {};
-    size_t sequenceLength = 0;
+    PreparedBytes sequence;
+    // The terminal's own cursor shape (Se), sent only once ours was asked for.
+    PreparedBytes cursorShapeReset;
+    volatile sig_atomic_t cursorShaped = 0;
     struct termios modes {};
     bool haveModes = false;
 };
@@ -193,10 +205,15 @@ bool endsTheProgram(int sig) {
     return sig != SIGPIPE && !isOneOf(sig, kHarmlessSignals) && !isLibcReserved(sig);
 }
 
-// Appends a terminfo string without its padding delays ("$<5>").
-void appendCapability(const char* name) {
+// A terminfo string capability, or null when the terminal lacks it.
+const char* capability(const char* name) {
     const char* cap = tigetstr(name);
-    if (!cap || cap == reinterpret_cast<const char*>(-1)) return;
+    return cap == reinterpret_cast<const char*>(-1) ? nullptr : cap;
+}
+
+// Appends a terminfo string without its padding delays ("$<5>").
+void appendTerminfoString(const char* cap, PreparedBytes& out) {
+    if (!cap) return;
     for (const char* p = cap; *p; ++p) {
         if (p[0] == '$' && p[1] == '<') {
             const char* end = std::strchr(p, '>');
@@ -205,14 +222,17 @@ void appendCapability(const char* name) {
                 continue;
             }
         }
-        if (g_restore.sequenceLength + 1 < sizeof g_restore.sequence)
-            g_restore.sequence[g_restore.sequenceLength++] = *p;
+        if (out.length + 1 < sizeof out.bytes) out.bytes[out.length++] = *p;
     }
 }
 
+void appendCapability(const char* name, PreparedBytes& out) { appendTerminfoString(capability(name), out); }
+
 void prepareRestore() {
-    g_restore.sequenceLength = 0;
-    for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(cap);
+    g_restore.sequence.length = 0;
+    for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(cap, g_restore.sequence);
+    g_restore.cursorShapeReset.length = 0;
+    appendCapability("Se", g_restore.cursorShapeReset);
 }
 
 bool descriptorGone(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
@@ -233,7 +253,11 @@ void writeWithoutBlocking(const char* bytes, size_t length) {
 void putTerminalBack() {
     if (!g_restore.active) return;
     g_restore.active = 0;
-    writeWithoutBlocking(g_restore.sequence, g_restore.sequenceLength);
+    if (g_restore.cursorShaped) {
+        g_restore.cursorShaped = 0;
+        writeWithoutBlocking(g_restore.cursorShapeReset.bytes, g_restore.cursorShapeReset.length);
+    }
+    writeWithoutBlocking(g_restore.sequence.bytes, g_restore.sequence.length);
     if (g_restore.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
 }
 
@@ -268,6 +292,34 @@ void rememberSignalHandlers() {
         if (endsTheProgram(sig)) sigaction(sig, nullptr, &g_previous[sig]);
 }
 
+// ---- Resizes -------------------------------------------------------------------
+
+// SIGWINCH is ours, not curses': curses would ask for the new size in the
+// middle of a frame while its descriptor points at memory (FrameOutput), get
+// no answer and lose the resize. The size is asked of the terminal itself
+// before the next frame.
+volatile sig_atomic_t g_resized = 0;
+
+void onResizeSignal(int) { g_resized = 1; }
+
+void takeResizeSignal() {
+    struct sigaction action {};
+    action.sa_handler = onResizeSignal;
+    action.sa_flags = SA_RESTART;  // a wait for input still ends at once
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+// Gives curses the terminal's new size; false when there was no resize.
+bool takeNewSize() {
+    if (!g_resized) return false;
+    g_resized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    return true;
+}
+
 // ---- A terminal that went away -------------------------------------------------
 
 // Nothing can be shown or read any more: whatever must not outlive us is
@@ -278,11 +330,71 @@ void rememberSignalHandlers() {
     std::exit(kTerminalLostExit);
 }
 
-// Output that fails is seen here: curses drops a failed write without telling.
-void checkOutputStillThere() {
-    pollfd out{STDOUT_FILENO, 0, 0};
-    if (poll(&out, 1, 0) == 1 && descriptorGone(out.revents)) endForLostTerminal();
+// ---- One write per frame ---------------------------------------------------------
+
+// Bytes for the terminal go out whole, however long it takes them (that is
+// its pace); a write that fails means the terminal is gone.
+void writeToTerminal(const char* bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (n < 0 && errno == EAGAIN && poll(&out, 1, -1) == 1 && !descriptorGone(out.revents)) continue;
+        endForLostTerminal();
+    }
 }
+
+// curses sends a frame in pieces (a write at most cursor moves and whenever
+// its small buffer fills): the terminal would show frames half drawn. While
+// curses draws, its own descriptor (a copy of standard output) points at a
+// file in memory, and what it wrote goes to the terminal in one write.
+// Nothing that sets terminal modes may run meanwhile: curses sets them
+// through that same descriptor.
+class FrameOutput {
+public:
+    // Without a memory file curses simply writes to the terminal itself.
+    void open(int cursesFd) {
+        cursesFd_ = cursesFd;
+        memoryFd_ = memfd_create("foldrix-frame", MFD_CLOEXEC);
+    }
+    template <typename Draw>
+    void sendAsOneWrite(Draw draw) {
+        if (memoryFd_ < 0 || dup3(memoryFd_, cursesFd_, O_CLOEXEC) < 0) {
+            draw();
+            return;
+        }
+        draw();
+        dup3(STDOUT_FILENO, cursesFd_, O_CLOEXEC);
+        send();
+    }
+    // Bytes of our own after what curses wrote (and flushed) so far.
+    void append(const PreparedBytes& extra) {
+        // While gathering this lands in memory; a terminal that is gone is
+        // seen by the frame's own write.
+        const ssize_t ignored = write(cursesFd_ >= 0 ? cursesFd_ : STDOUT_FILENO, extra.bytes, extra.length);
+        (void)ignored;
+    }
+
+private:
+    void send() {
+        const off_t length = lseek(memoryFd_, 0, SEEK_CUR);
+        if (length <= 0) return;
+        bytes_.resize(static_cast<size_t>(length));
+        const ssize_t got = pread(memoryFd_, bytes_.data(), bytes_.size(), 0);
+        lseek(memoryFd_, 0, SEEK_SET);
+        if (got > 0) writeToTerminal(bytes_.data(), static_cast<size_t>(got));
+    }
+
+    int cursesFd_ = -1;
+    int memoryFd_ = -1;
+    std::vector<char> bytes_;
+};
+FrameOutput g_frame;
 
 // Waits up to timeoutMs (-1: no limit) for input; a hang-up or the end of the
 // input ends the program.
@@ -298,14 +410,35 @@ void chooseUtf8Locale() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
 }
 
+// curses writes through a copy of standard output of its own, which frames
+// can be gathered behind (FrameOutput); standard output itself stays as it is.
+FILE* openCursesOutput() {
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    FILE* output = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (output) return output;
+    if (fd >= 0) close(fd);
+    return stdout;
+}
+
 // ---- The backend -------------------------------------------------------------
+
+// DECSCUSR style of the PC's cursor: a blinking underline.
+constexpr int kUnderlineCursorStyle = 3;
+
+// What asks the terminal for the PC's cursor shape (Ss), if it can be asked.
+PreparedBytes underlineCursorBytes() {
+    PreparedBytes bytes;
+    if (const char* style = capability("Ss")) appendTerminfoString(tiparm(style, kUnderlineCursorStyle), bytes);
+    return bytes;
+}
 
 class TerminalConsole : public ConsoleBackend {
 public:
     explicit TerminalConsole(SCREEN* screen)
         : screen_(screen),
           colours_(has_colors() ? COLORS : 0),
-          pairs_(has_colors() ? COLOR_PAIRS : 0) {}
+          pairs_(has_colors() ? COLOR_PAIRS : 0),
+          underlineCursor_(underlineCursorBytes()) {}
 
     void present() override;
     void pollInput(int timeoutMs) override;
@@ -319,8 +452,7 @@ public:
     }
     void bell() override {
         if (!g_restore.active) return;
-        beep_sp(screen_);
-        checkOutputStillThere();
+        g_frame.sendAsOneWrite([this] { beep_sp(screen_); });
     }
     int inputFd() override { return STDIN_FILENO; }
     void invalidate() override { fullRedraw_ = true; }
@@ -335,8 +467,13 @@ public:
 private:
     bool tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
     void showNotice();
+    bool gridChanged() const;
+    void drawChanges();
     void drawCell(int index, const Cell& cell, bool bright);
-    bool placeCursor();
+    void startOver();
+    bool cursorInPlace() const;
+    void placeCursor();
+    void askForUnderlineCursor();
     void onResize();
 
     SCREEN* screen_;
@@ -349,6 +486,8 @@ private:
     bool cursorKnown_ = false;
     bool cursorVisible_ = false;
     int cursorColumn_ = 0, cursorRow_ = 0;
+    const PreparedBytes underlineCursor_;  // empty when the terminal has no Ss
+    bool underlineWanted_ = false;
 };
 
 TerminalConsole* g_console = nullptr;
@@ -366,9 +505,9 @@ void TerminalConsole::showNotice() {
     }
     curs_set(0);
     cursorKnown_ = false;
+    cursorVisible_ = false;
     wnoutrefresh(stdscr);
     doupdate();
-    checkOutputStillThere();
     noticeShown_ = true;
 }
 
@@ -392,29 +531,61 @@ void TerminalConsole::drawCell(int index, const Cell& cell, bool bright) {
     mvwadd_wch(stdscr, index / kScreenCols, index % kScreenCols, &cc);
 }
 
-// Moves the terminal cursor as the grid says; true when anything changed.
-bool TerminalConsole::placeCursor() {
+// The grid's cursor shows only when it is shown and on the grid.
+bool cursorVisibleOnGrid() {
     const int column = cursorColumn(), row = cursorRow();
-    const bool visible = cursorShown() && column >= 1 && column <= kScreenCols && row >= 1 &&
-                         row <= kScreenRows;
-    if (cursorKnown_ && visible == cursorVisible_ && (!visible || (column == cursorColumn_ && row == cursorRow_)))
-        return false;
+    return cursorShown() && column >= 1 && column <= kScreenCols && row >= 1 && row <= kScreenRows;
+}
+
+bool TerminalConsole::cursorInPlace() const {
+    const bool visible = cursorVisibleOnGrid();
+    return cursorKnown_ && visible == cursorVisible_ &&
+           (!visible || (cursorColumn() == cursorColumn_ && cursorRow() == cursorRow_));
+}
+
+// Moves the terminal cursor as the grid says.
+void TerminalConsole::placeCursor() {
+    if (cursorInPlace()) return;
+    const bool wasVisible = cursorVisible_;
     cursorKnown_ = true;
-    cursorVisible_ = visible;
-    cursorColumn_ = column;
-    cursorRow_ = row;
-    if (visible) wmove(stdscr, row - 1, column - 1);
-    leaveok(stdscr, visible ? FALSE : TRUE);
-    curs_set(visible ? 1 : 0);
-    return true;
+    cursorVisible_ = cursorVisibleOnGrid();
+    cursorColumn_ = cursorColumn();
+    cursorRow_ = cursorRow();
+    if (cursorVisible_) wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
+    leaveok(stdscr, cursorVisible_ ? FALSE : TRUE);
+    curs_set(cursorVisible_ ? 1 : 0);
+    // Showing the cursor (cnorm) may set the terminal's own shape again.
+    underlineWanted_ = cursorVisible_ && (!wasVisible || !g_restore.cursorShaped);
+}
+
+// The PC's cursor is an underline: asked for at the end of the frame, after
+// all curses sent.
+void TerminalConsole::askForUnderlineCursor() {
+    if (!underlineWanted_) return;
+    underlineWanted_ = false;
+    if (underlineCursor_.length == 0) return;
+    g_restore.cursorShaped = 1;
+    g_frame.append(underlineCursor_);
+}
+
+bool TerminalConsole::gridChanged() const {
+    return fullRedraw_ || noticeShown_ || brightBackgrounds() != shadowBright_ ||
+           std::memcmp(screenGrid(), shadow_, sizeof shadow_) != 0;
 }
 
 void TerminalConsole::present() {
     if (!g_restore.active) return;
+    if (takeNewSize()) startOver();
     if (tooSmall()) {
-        if (!noticeShown_) showNotice();
+        if (!noticeShown_) g_frame.sendAsOneWrite([this] { showNotice(); });
         return;
     }
+    if (!gridChanged() && cursorInPlace()) return;
+    g_frame.sendAsOneWrite([this] { drawChanges(); });
+}
+
+// Hands curses the cells that changed and the cursor, and lets it send them.
+void TerminalConsole::drawChanges() {
     if (noticeShown_) {
         werase(stdscr);
         noticeShown_ = false;
@@ -434,17 +605,21 @@ void TerminalConsole::present() {
     shadowBright_ = bright;
     // Drawing moved curses' cursor; put it back where the grid wants it.
     if (changed) cursorKnown_ = false;
-    if (placeCursor() || changed) {
-        wnoutrefresh(stdscr);
-        doupdate();
-        checkOutputStillThere();
-    }
+    placeCursor();
+    wnoutrefresh(stdscr);
+    doupdate();
+    askForUnderlineCursor();
 }
 
-void TerminalConsole::onResize() {
+// After a resize: a blank screen, then the notice or every cell again.
+void TerminalConsole::startOver() {
     werase(stdscr);
     repaintAll();
     noticeShown_ = false;
+}
+
+void TerminalConsole::onResize() {
+    startOver();
     present();
 }
 
@@ -456,6 +631,7 @@ void TerminalConsole::pollInput(int timeoutMs) {
     // curses reads the end of input as "no key", again and again: the wait
     // is ours, so that a terminal that went away is seen.
     waitForInput(timeoutMs);
+    if (takeNewSize()) onResize();
     std::vector<TerminalInput> burst;
     wtimeout(stdscr, 0);  // take what came without waiting
     wint_t ch = 0;
@@ -482,23 +658,29 @@ bool terminalStart(std::string* error) {
     chooseUtf8Locale();
     g_restore.haveModes = tcgetattr(STDIN_FILENO, &g_restore.modes) == 0;
     rememberSignalHandlers();
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    FILE* cursesOutput = openCursesOutput();
+    SCREEN* screen = newterm(nullptr, cursesOutput, stdin);
     if (!screen) {
+        if (cursesOutput != stdout) std::fclose(cursesOutput);
         const char* term = std::getenv("TERM");
         if (error) *error = std::string("Cannot use the terminal type \"") + (term ? term : "") + "\".";
         return false;
     }
+    if (cursesOutput != stdout) g_frame.open(fileno(cursesOutput));
+    takeResizeSignal();  // after newterm, which installs curses' own
     set_escdelay(kEscDelayMs);
     raw();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    curs_set(0);
-    if (has_colors()) {
-        start_color();
-        use_default_colors();  // outside the grid the terminal keeps its own colours
-    }
+    g_frame.sendAsOneWrite([] {
+        keypad(stdscr, TRUE);
+        curs_set(0);
+        if (has_colors()) {
+            start_color();
+            use_default_colors();  // outside the grid the terminal keeps its own colours
+        }
+    });
     prepareRestore();
     g_restore.active = 1;
     installSignalHandlers();
@@ -517,13 +699,20 @@ void terminalShutdown() { terminalSuspend(); }
 void terminalSuspend() {
     if (!g_restore.active) return;
     g_restore.active = 0;
+    if (g_restore.cursorShaped) {
+        g_restore.cursorShaped = 0;
+        writeWithoutBlocking(g_restore.cursorShapeReset.bytes, g_restore.cursorShapeReset.length);
+    }
     endwin();  // also makes the cursor visible again
 }
 
 void terminalResume() {
     if (!g_console || g_restore.active) return;
     g_restore.active = 1;
+    // curses comes back from endwin in its next update, setting the modes on
+    // its descriptor: that update must reach the terminal, not a gathered frame.
     reset_prog_mode();
+    doupdate();
     g_console->repaintAll();
     g_console->present();
 }

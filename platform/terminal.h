@@ -6,6 +6,10 @@
 //   ... draw with the console primitives ...
 //   terminalSuspend(); puts("text on the normal screen"); exit(1);
 //
+// Each frame reaches the terminal in one write. A shown cursor is an
+// underline where terminfo can ask for one (Ss); the terminal's own shape
+// (Se) comes back with the terminal.
+//
 // Once started, the terminal is put back as it was on every way out: normal
 // exit (atexit), every signal that would end the program (which then ends it
 // as that signal would) and a crash. SIGPIPE is ignored. When the terminal

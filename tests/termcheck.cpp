@@ -15,6 +15,12 @@
 //                    an upper-case text field at (35,11), 14 long, preset
 //                    "preset"; Enter or Esc closes the window and shows
 //                    "TEXT [...]" on row 20; the next key ends it
+//   termcheck frames every key but "q" paints all 2000 cells anew, each in
+//                    other colours than before (the largest frame there
+//                    is); row 1 counts the frames: "FRAME n"
+//   termcheck busy   redraws a counter about 60 times a second and never
+//                    reads a key, as the screen does while a child program
+//                    writes; a signal ends it
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -105,6 +111,34 @@ int waitForOneKey() {
     }
 }
 
+// Every cell changes its glyph and both its colours from one frame to the next.
+void paintFrame(int n) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenCols; ++column) {
+            const int colour = (row + column + n) % 16;
+            screenCell(column, row) =
+                Cell{static_cast<uint8_t>(0xB0 + (row + column + n) % 3), attributeOf(colour, 15 - colour)};
+        }
+    }
+    putTextFormatted(1, 1, 15, 0, "FRAME %d", n);
+}
+
+int paintFrames() {
+    for (int n = 1;; ++n) {
+        paintFrame(n);
+        if (readKey() == 'q') return 0;
+    }
+}
+
+[[noreturn]] void drawBusily() {
+    putText(40, 3, 7, 0, "BUSY");
+    for (int n = 0;; ++n) {
+        putTextFormatted(45, 3, 7, 0, "%d", n);
+        waitRetrace();
+        sleepToNextFrame();
+    }
+}
+
 int editField() {
     Twindow window;
     window.define(30, 9, 55, 13, 15, 4, 1, 0);
@@ -135,5 +169,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "keys") return showKeys();
     if (mode == "field") return editField();
+    if (mode == "frames") return paintFrames();
+    if (mode == "busy") drawBusily();
     return waitForOneKey();
 }

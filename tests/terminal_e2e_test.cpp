@@ -1,5 +1,7 @@
 // The terminal console in a real terminal: termcheck drawn in tmux.
 #include <dirent.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -290,6 +294,316 @@ TEST(TerminalE2E, ATooSmallTerminalShowsANoticeUntilResized) {
     EXPECT_EQ(s.waitForExit(kWaitMs), 0);
 }
 
+struct SizeCase {
+    int columns, rows;
+    bool fits;
+};
+
+std::string sizeText(int columns, int rows) { return std::to_string(columns) + "x" + std::to_string(rows); }
+
+TEST(TerminalE2E, TheScreenNeedsAtLeast80ColumnsAnd25Rows) {
+    // Each size shows the other state than the one before it, so every step
+    // must change what is on the screen.
+    const SizeCase cases[] = {
+        {79, 25, false}, {80, 25, true}, {80, 24, false}, {81, 26, true},
+        {79, 24, false}, {80, 25, true}, {25, 80, false}, {200, 60, true},
+    };
+    TmuxSession s({termcheck()});
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+    for (const SizeCase& c : cases) {
+        const std::string size = sizeText(c.columns, c.rows);
+        SCOPED_TRACE(size);
+        s.resize(c.columns, c.rows);
+        if (c.fits) {
+            ASSERT_TRUE(s.waitForTextGone("too small", kWaitMs)) << s.screenDump();
+            ASSERT_TRUE(s.waitForText("Yellow on blue", kWaitMs)) << s.screenDump();
+            EXPECT_EQ(s.cell(1, 1).glyph, "\u2554") << s.screenDump();
+            EXPECT_EQ(s.cell(80, 25).glyph, "Z") << s.screenDump();
+        } else {
+            ASSERT_TRUE(s.waitForText("This one is " + size + ".", kWaitMs)) << s.screenDump();
+            EXPECT_NE(s.screenDump().find("Terminal too small:"), std::string::npos) << s.screenDump();
+            EXPECT_EQ(s.screenDump().find("Yellow on blue"), std::string::npos) << s.screenDump();
+        }
+    }
+    s.typeText("x");
+    EXPECT_EQ(s.waitForExit(kWaitMs), 0);
+}
+
+// The screen drawing on its own, no key read: a resize is still taken at once,
+// with the size the terminal has.
+TEST(TerminalE2E, AResizeWhileFramesAreDrawnIsTakenWithTheRightSize) {
+    TmuxSession s({termcheck(), "busy"});
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("BUSY", kWaitMs)) << s.screenDump();
+    const int pid = pidOnScreen(s);
+    ASSERT_GT(pid, 0) << s.screenDump();
+    for (const auto& [columns, rows] : {std::pair{60, 20}, std::pair{100, 30}, std::pair{80, 24}, std::pair{80, 25}}) {
+        const std::string size = sizeText(columns, rows);
+        SCOPED_TRACE(size);
+        s.resize(columns, rows);
+        if (columns >= 80 && rows >= 25) {
+            ASSERT_TRUE(s.waitForTextGone("too small", kWaitMs)) << s.screenDump();
+            ASSERT_TRUE(s.waitForText("BUSY", kWaitMs)) << s.screenDump();
+            EXPECT_EQ(s.cell(80, 25).glyph, "Z") << s.screenDump();
+        } else {
+            ASSERT_TRUE(s.waitForText("This one is " + size + ".", kWaitMs)) << s.screenDump();
+        }
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(s.waitForExit(kWaitMs), 128 + SIGTERM);
+}
+
+TEST(TerminalE2E, StartingInATooSmallTerminalShowsTheNotice) {
+    for (const auto& [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}, std::pair{79, 24}}) {
+        const std::string size = sizeText(columns, rows);
+        SCOPED_TRACE(size);
+        TmuxSession::Options options;
+        options.columns = columns;
+        options.rows = rows;
+        TmuxSession s({termcheck()}, options);
+        ASSERT_TRUE(s.started()) << s.error();
+        ASSERT_TRUE(s.waitForText("This one is " + size + ".", kWaitMs)) << s.screenDump();
+        EXPECT_EQ(s.screenDump().find("Press a key"), std::string::npos) << s.screenDump();
+        s.resize(80, 25);
+        ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+        s.typeText("x");
+        EXPECT_EQ(s.waitForExit(kWaitMs), 0);
+    }
+}
+
+// ---- What goes to the terminal, byte for byte -------------------------------------
+
+// Whether strace is there and may trace here (a container may forbid it).
+bool canTrace() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// The writes to the terminal in a trace of "strace -y -e trace=read,write",
+// grouped by the keys read from it: [0] before the first key, [n] after the
+// n-th key. Each write is its byte count.
+std::vector<std::vector<long>> terminalWritesByKey(const std::string& trace) {
+    static const std::regex call(R"((read|write)\(\d+</dev/pts/\d+>.*= (-?\d+))");
+    std::vector<std::vector<long>> groups(1);
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call)) continue;
+        const long result = std::atol(m[2].str().c_str());
+        if (m[1] == "write") {
+            groups.back().push_back(result);
+        } else if (result > 0) {
+            groups.emplace_back();
+        }
+    }
+    return groups;
+}
+
+TEST(TerminalE2E, EachFrameGoesToTheTerminalInOneWrite) {
+    if (!canTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+    TempDir folder;
+    const std::string trace = folder.path() + "/trace";
+    TmuxSession::Options options;
+    // LeakSanitizer cannot run under a tracer and would end the run with a complaint.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
+    TmuxSession s({"strace", "-y", "-e", "trace=read,write", "-s", "0", "-o", trace, termcheck(), "frames"},
+                  options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("FRAME 1", kWaitMs)) << s.screenDump();
+    constexpr int kFrames = 4;
+    for (int n = 2; n <= kFrames; ++n) {
+        s.typeText("n");
+        ASSERT_TRUE(s.waitForText("FRAME " + std::to_string(n), kWaitMs)) << s.screenDump();
+    }
+    s.typeText("q");
+    ASSERT_TRUE(s.waitForExit(kWaitMs).has_value());
+
+    std::ifstream file(trace);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::vector<long>> writes = terminalWritesByKey(text);
+    ASSERT_EQ(writes.size(), static_cast<size_t>(kFrames) + 1) << text;
+    // Start-up: the terminal's set-up, then the first frame.
+    EXPECT_LE(writes[0].size(), 2u) << text;
+    for (int n = 1; n < kFrames; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n + 1));
+        ASSERT_EQ(writes[n].size(), 1u) << text;
+        // Every cell changed: far more than any buffer curses keeps for itself.
+        EXPECT_GT(writes[n][0], 16384) << text;
+        RecordProperty("frame_bytes", std::to_string(writes[n][0]));
+    }
+}
+
+// A program on a pseudo-terminal of our own, for the bytes it sends.
+class PtyProgram {
+public:
+    PtyProgram(const std::vector<std::string>& argv, const std::string& term) {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            setenv("TERM", term.c_str(), 1);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~PtyProgram() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool started() const { return pid_ > 0 && master_ >= 0; }
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return output_; }
+    void type(const std::string& keys) {
+        const ssize_t n = write(master_, keys.data(), keys.size());
+        EXPECT_EQ(n, static_cast<ssize_t>(keys.size()));
+    }
+    // Reads until `text` arrives at or after offset `from`; its offset, or npos.
+    size_t waitForOutput(const std::string& text, size_t from = 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (output_.find(text, from) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            if (!readSome()) break;
+        return output_.find(text, from);
+    }
+    // Reads all the program sends until it ends: its wait status.
+    std::optional<int> waitForEnd() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (readSome() && std::chrono::steady_clock::now() < deadline) {
+        }
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return status_ = status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+private:
+    // False once the terminal's other side is closed (the program ended).
+    bool readSome() {
+        pollfd in{master_, POLLIN, 0};
+        if (poll(&in, 1, 50) != 1) return true;
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string output_;
+    std::optional<int> status_;
+};
+
+// How Debian's xterm-256color asks for a cursor shape (Ss) and for its own (Se).
+const std::string kUnderlineCursor = "\x1b[3 q";  // DECSCUSR 3: blinking underline
+const std::string kOwnCursor = "\x1b[2 q";
+const std::string kCursorShown = "\x1b[?25h";  // in cnorm of xterm and screen alike
+
+struct ShapeCase {
+    const char* name;
+    std::string term;
+    bool showCursor;     // "b" shows it
+    std::string ending;  // key, or "TERM" for SIGTERM
+    std::optional<bool> endsBySignal;  // none: either (a sanitizer ends a crash with 1)
+};
+
+void checkCursorShape(const ShapeCase& c) {
+    PtyProgram p({termcheck()}, c.term);
+    ASSERT_TRUE(p.started());
+    ASSERT_NE(p.waitForOutput("Press a key"), std::string::npos) << p.output();
+    const bool hasShapes = c.term == "xterm-256color";
+    size_t shown = std::string::npos;
+    if (c.showCursor) {
+        const size_t before = p.output().size();
+        p.type("b");
+        shown = p.waitForOutput(hasShapes ? kUnderlineCursor : kCursorShown, before);
+        ASSERT_NE(shown, std::string::npos) << p.output();
+        // Asked for after cnorm, which may set the terminal's own shape.
+        if (hasShapes) {
+            EXPECT_LT(p.output().rfind(kCursorShown, shown), shown);
+        }
+    }
+    if (c.ending == "TERM") {
+        ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+    } else {
+        p.type(c.ending);
+    }
+    const std::optional<int> status = p.waitForEnd();
+    ASSERT_TRUE(status.has_value()) << p.output();
+    if (c.endsBySignal) {
+        EXPECT_EQ(WIFSIGNALED(*status), *c.endsBySignal) << *status;
+    }
+    const std::string& out = p.output();
+    if (c.showCursor && hasShapes) {
+        const size_t putBack = out.find(kOwnCursor, shown);
+        ASSERT_NE(putBack, std::string::npos) << out;
+        EXPECT_EQ(out.find(kUnderlineCursor, putBack), std::string::npos) << "asked for again after";
+        // Put back before the terminal leaves full-screen mode: the normal screen
+        // the user sees afterwards has the terminal's own cursor.
+        EXPECT_GT(out.find("\x1b[?1049l", shown), putBack) << out;
+    } else {
+        static const std::regex anyShape("\x1b\\[[0-9]* q");
+        EXPECT_FALSE(std::regex_search(out, anyShape)) << "the terminal's shape left alone";
+    }
+}
+
+TEST(TerminalE2E, TheCursorIsAnUnderlineAndTheTerminalsOwnComesBack) {
+    const ShapeCase cases[] = {
+        {"normal end", "xterm-256color", true, "x", false},
+        {"ended by SIGTERM", "xterm-256color", true, "TERM", true},
+        {"crash", "xterm-256color", true, "s", std::nullopt},
+        {"fatal end through the normal screen", "xterm-256color", true, "f", false},
+        {"cursor never shown: no shape asked for or put back", "xterm-256color", false, "x", false},
+        {"terminal without Ss", "screen", true, "x", false},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        checkCursorShape(c);
+    }
+}
+
+TEST(TerminalE2E, LeavingFullScreenPutsTheCursorShapeBackAndComingBackAsksAgain) {
+    PtyProgram p({termcheck()}, "xterm-256color");
+    ASSERT_TRUE(p.started());
+    ASSERT_NE(p.waitForOutput("Press a key"), std::string::npos) << p.output();
+    p.type("b");
+    const size_t shaped = p.waitForOutput(kUnderlineCursor);
+    ASSERT_NE(shaped, std::string::npos) << p.output();
+    p.type("r");
+    const size_t suspended = p.waitForOutput("Suspended", shaped);
+    ASSERT_NE(suspended, std::string::npos) << p.output();
+    const size_t putBack = p.output().find(kOwnCursor, shaped);
+    EXPECT_LT(putBack, suspended) << p.output();
+    p.type("\r");
+    EXPECT_NE(p.waitForOutput(kUnderlineCursor, suspended), std::string::npos) << p.output();
+    p.type("x");
+    const std::optional<int> status = p.waitForEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(p.output().find(kOwnCursor, p.output().rfind(kUnderlineCursor)), std::string::npos) << p.output();
+}
+
+TEST(TerminalE2E, EditingAFieldAsksForTheCursorShapeOnce) {
+    PtyProgram p({termcheck(), "field"}, "xterm-256color");
+    ASSERT_TRUE(p.started());
+    ASSERT_NE(p.waitForOutput(kUnderlineCursor), std::string::npos) << p.output();
+    p.type("abc\r");  // three frames with the cursor still shown, then it hides
+    ASSERT_NE(p.waitForOutput("TEXT ["), std::string::npos) << p.output();
+    p.type("x");
+    ASSERT_TRUE(p.waitForEnd().has_value());
+    size_t asked = 0;
+    for (size_t at = p.output().find(kUnderlineCursor); at != std::string::npos;
+         at = p.output().find(kUnderlineCursor, at + 1))
+        ++asked;
+    EXPECT_EQ(asked, 1u) << p.output();
+}
+
 // The fields of /proc/<pid>/stat after the program's name: [0] is the state
 // (the 3rd field), [1] the parent; empty when there is no such process.
 std::vector<std::string> statFields(int pid) {
@@ -314,17 +628,22 @@ long cpuTicks(int pid) {
 TEST(TerminalE2E, AWindowAndAFieldEditOnTheTerminal) {
     TmuxSession s({termcheck(), "field"});
     ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(s.waitForText("Name", kWaitMs)) << s.screenDump();
+    // The window with its title is one frame, the field and its cursor a later
+    // one: wait for the last of what is checked.
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+            return s.textAt(35, 11, 14) == "preset        " && s.cursorVisible() &&
+                   s.paneFormat("#{cursor_x},#{cursor_y}") == "40,10";
+        },
+        kWaitMs))
+        << s.screenDump();
     EXPECT_EQ(s.textAt(30, 9, 10), "\u250c\u2500\u2500\u2500\u2524Name\u251c") << s.screenDump();
     EXPECT_EQ(s.cell(30, 9).dosForeground(), 15);
     EXPECT_EQ(s.cell(30, 9).dosBackground(), 4);
     EXPECT_EQ(s.cell(28, 12).dosBackground(), 0);  // shadow
-    EXPECT_EQ(s.textAt(35, 11, 14), "preset        ");
     EXPECT_EQ(s.cell(55, 11).glyph, "\u2502");
     EXPECT_EQ(s.cell(35, 11).dosForeground(), 14);
     EXPECT_EQ(s.cell(48, 11).dosBackground(), 1);
-    EXPECT_TRUE(s.cursorVisible());
-    EXPECT_EQ(s.paneFormat("#{cursor_x},#{cursor_y}"), "40,10");
 
     // The first letter replaces the preset, in upper case; Left and a letter insert.
     s.typeText("x");
