@@ -235,6 +235,15 @@ void prepareRestore() {
     appendCapability("Se", g_restore.cursorShapeReset);
 }
 
+// Mouse reports where terminfo knows the terminal's mouse (kmous): presses
+// only, at once, no drag. The terminal stops reporting when we leave.
+void reportClicks() {
+    if (!capability("kmous")) return;
+    mouseinterval(0);
+    if (mousemask(BUTTON1_PRESSED, nullptr) == 0) return;
+    appendTerminfoString("\033[?1006l\033[?1002l\033[?1000l", g_restore.sequence);
+}
+
 bool descriptorGone(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
 // Writes as much of the bytes as the terminal takes without waiting long.
@@ -328,6 +337,14 @@ bool takeNewSize() {
     runTerminalLostHandler();
     putTerminalBack();
     std::exit(kTerminalLostExit);
+}
+
+// The user leaves from the too-small notice, which belongs to no screen of
+// the program: a hosted child goes too, the terminal is put back.
+[[noreturn]] void endFromNotice(int exitCode) {
+    runTerminalLostHandler();
+    putTerminalBack();
+    std::exit(exitCode);
 }
 
 // ---- One write per frame ---------------------------------------------------------
@@ -467,6 +484,8 @@ public:
 private:
     bool tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
     void showNotice();
+    void leaveOnNoticeKey(const std::vector<TerminalInput>& burst);
+    void takeClick();
     bool gridChanged() const;
     void drawChanges();
     void drawCell(int index, const Cell& cell, bool bright);
@@ -495,10 +514,11 @@ TerminalConsole* g_console = nullptr;
 void TerminalConsole::showNotice() {
     const std::string size = "This one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
     const char* const lines[] = {"Terminal too small:", "FOLDRIX needs 80x25.", size.c_str(),
-                                 "Please make it larger."};
+                                 "Please make it larger,", "or press q to leave."};
+    constexpr int kLines = sizeof lines / sizeof lines[0];
     werase(stdscr);
-    const int top = LINES > 4 ? (LINES - 4) / 2 : 0;
-    for (int i = 0; i < 4 && top + i < LINES; ++i) {
+    const int top = LINES > kLines ? (LINES - kLines) / 2 : 0;
+    for (int i = 0; i < kLines && top + i < LINES; ++i) {
         const int length = static_cast<int>(std::strlen(lines[i]));
         const int left = COLS > length ? (COLS - length) / 2 : 0;
         mvwaddnstr(stdscr, top + i, left, lines[i], COLS - left);
@@ -638,16 +658,52 @@ void TerminalConsole::pollInput(int timeoutMs) {
     for (int got = wget_wch(stdscr, &ch); got != ERR; got = wget_wch(stdscr, &ch)) {
         if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
             onResize();
+        } else if (got == KEY_CODE_YES && ch == KEY_MOUSE) {
+            // What was typed before the click comes first.
+            if (!tooSmall()) for (uint8_t code : decodeTerminalInput(burst)) pushKeyCode(code);
+            burst.clear();
+            takeClick();
         } else {
             burst.push_back({got == KEY_CODE_YES, static_cast<int>(ch)});
         }
     }
-    // Keys typed while the notice hides the screen would act unseen.
-    if (tooSmall()) return;
+    // Keys typed while the notice hides the screen would act unseen; only
+    // the notice's own q and Ctrl-C count.
+    if (tooSmall()) {
+        leaveOnNoticeKey(burst);
+        return;
+    }
     for (uint8_t code : decodeTerminalInput(burst)) pushKeyCode(code);
 }
 
+// A press of the first button is a click at its cell of the grid.
+void TerminalConsole::takeClick() {
+    MEVENT event{};
+    if (getmouse(&event) != OK || tooSmall()) return;
+    if (!(event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) return;
+    if (event.x < 0 || event.x >= kScreenCols || event.y < 0 || event.y >= kScreenRows) return;
+    clickAt(event.x + 1, event.y + 1);
+}
+
+void TerminalConsole::leaveOnNoticeKey(const std::vector<TerminalInput>& burst) {
+    constexpr int kCtrlC = 3, kInterruptedExit = 128 + SIGINT;
+    for (const TerminalInput& input : burst) {
+        if (input.functionKey) continue;
+        if (input.value == 'q' || input.value == 'Q') endFromNotice(0);
+        if (input.value == kCtrlC) endFromNotice(kInterruptedExit);
+    }
+}
+
 }  // namespace
+
+// A terminal that cannot move its cursor (TERM=dumb) could only scroll
+// garbage: refused before anything is sent to it.
+std::string cannotAddressCursor() {
+    const char* term = std::getenv("TERM");
+    return std::string("the terminal type \"") + (term ? term : "") +
+           "\" cannot move the cursor, which FOLDRIX needs; run it in a terminal such as xterm"
+           " (TERM=xterm-256color)";
+}
 
 bool terminalStart(std::string* error) {
     if (g_console) return true;
@@ -666,6 +722,12 @@ bool terminalStart(std::string* error) {
         if (error) *error = std::string("Cannot use the terminal type \"") + (term ? term : "") + "\".";
         return false;
     }
+    if (!capability("cup")) {
+        delscreen(screen);
+        if (cursesOutput != stdout) std::fclose(cursesOutput);
+        if (error) *error = cannotAddressCursor();
+        return false;
+    }
     if (cursesOutput != stdout) g_frame.open(fileno(cursesOutput));
     takeResizeSignal();  // after newterm, which installs curses' own
     set_escdelay(kEscDelayMs);
@@ -682,6 +744,7 @@ bool terminalStart(std::string* error) {
         }
     });
     prepareRestore();
+    reportClicks();
     g_restore.active = 1;
     installSignalHandlers();
     static bool registered = false;

@@ -25,6 +25,10 @@ int setupError(const std::string& message) {
 
 }  // namespace
 
+// ncurses (libtinfo) keeps a screen it made for a terminal type it then
+// rejects; the sanitizer build should not fail the program for that.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+
 int main(int argc, char** argv) {
     const CommandLineAnswer answer = readCommandLine(argc, argv);
     if (answer != CommandLineAnswer::Run) return answerCommandLine(answer, unknownOption(argc, argv));

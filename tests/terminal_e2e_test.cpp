@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/testing/test_support.h"
 #include "tests/foldrix_e2e.h"
@@ -788,3 +789,93 @@ TEST(TerminalE2E, ATerminalThatGoesAwayEndsFoldrixWith129) {
 }
 
 }  // namespace
+
+namespace {
+
+// X10 mouse reports of a click of the first button at a 1-based cell (the
+// press, then the release), as a terminal whose terminfo says kmous=\E[M sends them.
+std::string pressAt(int column, int row) {
+    const std::string cell = {static_cast<char>(32 + column), static_cast<char>(32 + row)};
+    return "\x1b[M " + cell + "\x1b[M#" + cell;
+}
+
+// The cell (1-based column and row) where an ASCII text first shows, or {0, 0}.
+std::pair<int, int> placeOf(TmuxSession& s, const std::string& text) {
+    const auto rows = s.cells();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        std::string line;  // one byte a cell, so positions are columns
+        for (const TmuxSession::Cell& cell : rows[row]) line += cell.glyph.size() == 1 ? cell.glyph : "?";
+        const size_t at = line.find(text);
+        if (at != std::string::npos) return {static_cast<int>(at) + 1, static_cast<int>(row) + 1};
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
+TEST(TerminalE2E, ATerminalThatCannotAddressItsCursorIsRefusedBeforeTheScreenIsTaken) {
+    struct Case {
+        const char* term;
+        const char* message;
+    };
+    for (const Case c : {Case{"dumb", "cannot move the cursor"}, Case{"no-such-terminal", "Cannot use the terminal type"}}) {
+        SCOPED_TRACE(c.term);
+        TempDir root;
+        root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+        TmuxSession::Options options = foldrixOptions(root);
+        options.term = c.term;
+        TmuxSession s({"/bin/sh", "-c", "\"$0\"; echo $? > \"$1\"; sleep 30", buildDir() + "/foldrix",
+                       root.path() + "/STATUS"},
+                      options);
+        ASSERT_TRUE(s.started()) << s.error();
+        EXPECT_TRUE(s.waitUntil([&] { return !recordedStatus(root).empty(); }, kWaitMs)) << s.screenDump();
+        EXPECT_EQ(recordedStatus(root), "2");
+        EXPECT_TRUE(s.waitForText(c.message, kWaitMs)) << s.screenDump();
+        EXPECT_FALSE(s.alternateScreen());
+    }
+}
+
+TEST(TerminalE2E, TheTooSmallNoticeLeavesCleanlyOnQOrCtrlC) {
+    struct Case {
+        const char* key;
+        const char* status;
+    };
+    for (const Case c : {Case{"q", "0"}, Case{"C-c", "130"}}) {
+        SCOPED_TRACE(c.key);
+        TempDir root;
+        root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+        TmuxSession::Options options = foldrixOptions(root);
+        options.columns = 79;
+        options.rows = 24;
+        TmuxSession s({"/bin/sh", "-c", "\"$0\"; echo $? > \"$1\"; sleep 30", buildDir() + "/foldrix",
+                       root.path() + "/STATUS"},
+                      options);
+        ASSERT_TRUE(s.started()) << s.error();
+        ASSERT_TRUE(s.waitForText("or press q to leave.", kWaitMs)) << s.screenDump();
+        s.sendKeys({"x", c.key});
+        EXPECT_TRUE(s.waitUntil([&] { return !recordedStatus(root).empty(); }, kWaitMs)) << s.screenDump();
+        EXPECT_EQ(recordedStatus(root), c.status);
+        EXPECT_FALSE(s.alternateScreen());
+    }
+}
+
+TEST(TerminalE2E, MouseClicksOpenAMenuAndChooseAnItem) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    s.typeText(pressAt(30, 3));  // the Zip button
+    ASSERT_TRUE(s.waitForText("Browse", kWaitMs)) << s.screenDump();
+    const auto [column, row] = placeOf(s, "Browse");
+    ASSERT_GT(row, 3);
+    s.typeText(pressAt(column + 1, row));
+    EXPECT_TRUE(s.waitForText("Browsing files", kWaitMs)) << s.screenDump();
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    // A click outside an open list closes it, as Esc does.
+    s.typeText(pressAt(50, 3));  // Unzip
+    ASSERT_TRUE(s.waitForText("View", kWaitMs)) << s.screenDump();
+    s.typeText(pressAt(10, 20));
+    EXPECT_TRUE(s.waitForTextGone("View", kWaitMs)) << s.screenDump();
+}
