@@ -48,12 +48,24 @@ HeadlessConsole& HeadlessConsole::then(std::function<void()> action) {
     return *this;
 }
 
+HeadlessConsole& HeadlessConsole::waitUntil(std::function<bool()> ready) {
+    Step step;
+    step.ready = std::move(ready);
+    script_.push_back(std::move(step));
+    return *this;
+}
+
 void HeadlessConsole::typeAhead(const std::string& bytes) {
     for (char c : bytes) pushKeyCode(static_cast<uint8_t>(c));
 }
 
 bool HeadlessConsole::deliverNext() {
     while (!script_.empty()) {
+        if (script_.front().ready) {
+            if (!script_.front().ready()) return false;
+            script_.pop_front();
+            continue;
+        }
         Step step = std::move(script_.front());
         script_.pop_front();
         if (step.action) {

@@ -33,6 +33,9 @@ public:
     HeadlessConsole& then(std::function<void()> action);  // runs when reached
     HeadlessConsole& keys(const std::vector<int>& codes);  // codes and ext(scan)
     HeadlessConsole& click(int column, int row);     // a mouse click at a cell
+    // Holds the rest of the script back until ready() holds: keys meant for
+    // a screen that comes after a child program do not reach the child.
+    HeadlessConsole& waitUntil(std::function<bool()> ready);
     // Puts bytes straight into the keyboard buffer, as if typed ahead.
     void typeAhead(const std::string& bytes);
     size_t keysLeft() const { return script_.size(); }
@@ -51,6 +54,7 @@ private:
         std::function<void()> action;  // empty for a key
         std::deque<uint8_t> bytes;
         bool input = false;            // the action stands for input (a click)
+        std::function<bool()> ready = nullptr;  // a gate: the script waits until it holds
     };
     bool deliverNext();
 

@@ -1,0 +1,44 @@
+// Screen pieces the zip and unzip operations share: the cleared screen a
+// child program prints on, the boxes that wait for a key when it is done,
+// the hint line on row 25, the name and wildcard fields, and the check that
+// a command line fits the buffer it is built in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "toolkit/message.h"
+
+// Buffers the command lines are built in (the terminating zero included).
+constexpr size_t kZipCommandBytes = 80;
+constexpr size_t kViewCommandBytes = 160;
+constexpr size_t kTestCommandBytes = 80;
+
+// Blanks in `foreground` on black over the whole screen; the child's output
+// starts at the top left, as after CLS.
+void clearScreenForChild(int foreground);
+
+// Opens the box (exploding when asked), writes the lines, waits for one key
+// and closes the box.
+void waitInBox(Twindow& box, const std::vector<MessageLine>& lines, bool exploding);
+
+// Row 25, 80 characters black on yellow: `blanks` blanks, the text, blanks.
+void writeHintLine(int blanks, const char* text);
+
+// True when the command fits a buffer of bufferBytes with its zero; else a
+// notice says it is too long and nothing may run.
+bool commandFits(const std::string& command, size_t bufferBytes);
+
+// Edits a 12-character upper-case field at (column, row) in yellow on black,
+// with the cursor shown meanwhile. False on Esc; else *text is what was typed.
+bool editShortName(int column, int row, std::string* text);
+
+// Name entry of Zip All Files and Zip Single: the name box over the caller's
+// background window with the four lines, and the name field. False on Esc;
+// an empty entry gives "NONAME.ZIP".
+bool enterZipName(const char* const lines[4], std::string* name);
+
+// The zip file's path in a folder the selector chose: a root ("C:\") loses
+// its backslash first, so one backslash stands after the colon.
+std::string zipPathIn(const std::string& folder, const std::string& name);

@@ -1,0 +1,48 @@
+// Zip > Single: one chosen file into a new zip file.
+#include <string>
+
+#include "archive/archive.h"
+#include "archive/archive_screens.h"
+#include "archive/launcher.h"
+#include "platform/console.h"
+#include "platform/dos_place.h"
+#include "selector/selector.h"
+
+namespace {
+
+bool enterSingleZipName(std::string* name) {
+    Twindow background;
+    background.define(1, 1, 80, 25, 14, 1, 0, 0);
+    background.setTitle("Zip Single");
+    background.open();
+    static const char* const kNameLines[4] = {
+        "Give the name of the file you want to make",
+        "If no extension name is given .ZIP is assumed",
+        "and if no file name is given the default is NONAME.ZIP",
+        "Press ESC to abort",
+    };
+    const bool entered = enterZipName(kNameLines, name);
+    background.close();
+    return entered;
+}
+
+}  // namespace
+
+int zipSingleFile() {
+    DosPlaceGuard place;
+    std::string name;
+    if (!enterSingleZipName(&name)) return 0;
+    const std::string where = "Select where to create " + name;
+    char zipFolder[kPathBufferBytes], file[kPathBufferBytes];
+    if (selectPath(kSelectDirectory, zipFolder, "Zip Single", where.c_str()) != 0) return 0;
+    if (selectPath(kSelectFile, file, "Zip Single", "Select Drive and file to zip") != 0) return 0;
+
+    const std::string command = "pkzip " + zipPathIn(zipFolder, name) + " " + file;
+    if (!commandFits(command, kZipCommandBytes)) return 1;
+    clearScreenForChild(15);
+    runCommand(command.c_str());
+    Twindow done;
+    done.define(64, 2, 78, 7, 14, 1, 0, 0);
+    waitInBox(done, {{1, "DONE ZIPPING"}, {2, "SINGLE FILE"}, {3, "PRESS A KEY"}}, false);
+    return 1;
+}
