@@ -236,13 +236,15 @@ void prepareRestore() {
 }
 
 // Mouse reports where terminfo knows the terminal's mouse (kmous): presses
-// only, at once, no drag. The terminal stops reporting when we leave.
-void reportClicks() {
-    if (!capability("kmous")) return;
+// only, at once, no drag. True when the terminal was asked to report.
+bool reportClicks() {
+    if (!capability("kmous")) return false;
     mouseinterval(0);
-    if (mousemask(BUTTON1_PRESSED, nullptr) == 0) return;
-    appendTerminfoString("\033[?1006l\033[?1002l\033[?1000l", g_restore.sequence);
+    return mousemask(BUTTON1_PRESSED, nullptr) != 0;
 }
+
+// The terminal stops reporting when we leave, however we leave.
+void stopClicksOnRestore() { appendTerminfoString("\033[?1006l\033[?1002l\033[?1000l", g_restore.sequence); }
 
 bool descriptorGone(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
@@ -735,8 +737,10 @@ bool terminalStart(std::string* error) {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    g_frame.sendAsOneWrite([] {
+    bool clicks = false;
+    g_frame.sendAsOneWrite([&clicks] {
         keypad(stdscr, TRUE);
+        clicks = reportClicks();
         curs_set(0);
         if (has_colors()) {
             start_color();
@@ -744,7 +748,7 @@ bool terminalStart(std::string* error) {
         }
     });
     prepareRestore();
-    reportClicks();
+    if (clicks) stopClicksOnRestore();
     g_restore.active = 1;
     installSignalHandlers();
     static bool registered = false;

@@ -44,3 +44,8 @@ trap 'rm -f "$unzip_out"' EXIT
 "$bench" line "unzip 2,000 files, hosted console (ms)" unzip 1 $(rounds hosted) -- $(rounds direct)
 # shellcheck disable=SC2046
 "$bench" line "  the same against unzip on a bare pty" pty 1 $(rounds hosted) -- $(rounds bare)
+
+# Move > Copy's transfer against cp --reflink=never: a 512 MB file on the
+# disk of the build folder, made once and kept there.
+cmake --build "$build" --target copy_bench > /dev/null
+"$build/copy_bench" "$build/bench-copy" 5 512

@@ -1,0 +1,105 @@
+// make bench: Move > Copy's transfer against cp --reflink=never, the same
+// large file on the same disk, in turns, several rounds (docs/bench.md).
+//   copy_bench <work folder> [rounds] [megabytes]
+// The file is made once and kept in the work folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "fileops/file_transfer.h"
+#include "fileops/fileops_common.h"
+#include "platform/dos.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Bytes that do not compress or repeat, so no layer can shortcut them.
+void makeBigFile(const std::string& path, size_t megabytes) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == megabytes << 20) return;
+    std::fprintf(stderr, "Creating a %zu MB file in %s (once) ...\n", megabytes, path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
+    uint64_t state = 88172645463325252ull;
+    for (size_t mb = 0; mb < megabytes; ++mb) {
+        for (uint64_t& word : block) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            word = state;
+        }
+        if (write(fd, block.data(), 1 << 20) != (1 << 20)) throw std::runtime_error("cannot write " + path);
+    }
+    close(fd);
+}
+
+double timeFoldrixCopy(const std::string& folder) {
+    dosMakeCurrent("C:\\");
+    SourceFile source("BIG.DAT");
+    if (!source.isOpen()) throw std::runtime_error("cannot open C:\\BIG.DAT");
+    const auto start = Clock::now();
+    const TransferResult result = copyOpenFile(source.handle(), "C:\\OUT\\FOLDRIX.DAT", kTransferChunk, nullptr);
+    const double ms = msSince(start);
+    if (result != TransferResult::Done) throw std::runtime_error("foldrix's copy failed");
+    unlink((folder + "/OUT/FOLDRIX.DAT").c_str());
+    return ms;
+}
+
+double timeCp(const std::string& folder) {
+    const std::string from = folder + "/BIG.DAT", to = folder + "/OUT/CP.DAT";
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("cp", "cp", "--reflink=never", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = msSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("cp failed");
+    unlink(to.c_str());
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc < 2) throw std::runtime_error("usage: copy_bench <work folder> [rounds] [megabytes]");
+        mkdir(argv[1], 0755);
+        char absolute[PATH_MAX];
+        if (!realpath(argv[1], absolute)) throw std::runtime_error(std::string("no folder ") + argv[1]);
+        const std::string folder = absolute;
+        const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+        const size_t megabytes = argc > 3 ? static_cast<size_t>(std::atol(argv[3])) : 512;
+        mkdir((folder + "/OUT").c_str(), 0755);
+        makeBigFile(folder + "/BIG.DAT", megabytes);
+        std::string error;
+        if (!dosInitDrives(("C=" + folder).c_str(), &error)) throw std::runtime_error(error);
+        std::vector<double> ours, theirs;
+        timeCp(folder);  // both read a warm source
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2) theirs.push_back(timeCp(folder)), ours.push_back(timeFoldrixCopy(folder));
+            else ours.push_back(timeFoldrixCopy(folder)), theirs.push_back(timeCp(folder));
+        }
+        printFigure("copy a " + std::to_string(megabytes) + " MB file, same disk (ms)", ours, "cp", theirs, 0);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "copy_bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,153 @@
+#include "fileops/fileops_common.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/config.h"
+#include "platform/console.h"
+#include "platform/dos_names.h"
+#include "platform/dos_place.h"
+#include "toolkit/field.h"
+#include "toolkit/menu.h"
+
+namespace {
+
+DiskFreeQuery g_diskFreeQuery = dosGetDiskFree;
+
+bool hostStat(const std::string& dosPath, struct stat* info) {
+    std::string host;
+    return dosHostPath(dosPath.c_str(), &host) == DOS_OK && stat(host.c_str(), info) == 0;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Pick list "*.*" / "Select": 0 on Esc, else the item.
+int pickWildcardKind() {
+    static const char* const kItems[] = {"", "*.*", "Select"};
+    Tmenu list;
+    list.define(2, kItems, 66, 6, 11, 0, 3, 15, 1, 1, 0);
+    const int item = list.run();
+    list.close();
+    return item;
+}
+
+// The wildcard window and its field; false on Esc.
+bool editWildcard(const char* example, std::string* typed) {
+    Twindow window;
+    defineShadowed(window, 20, 8, 60, 14, 0, 4);
+    window.open();
+    printMessageLines(window, centredLines({{1, "Enter wildcard"},
+                                            {2, example},
+                                            {3, "with the first 3 letters \"any\"."},
+                                            {4, "ESC aborts"}}));
+    Tstring field;
+    field.define(34, 13, 12, 1);
+    field.setColors(14, 0);
+    showCursor();
+    field.edit();
+    hideCursor();
+    window.close();
+    *typed = field.text();
+    return !field.escapePressed();
+}
+
+}  // namespace
+
+void defineShadowed(Twindow& window, int x1, int y1, int x2, int y2, int foreground, int background) {
+    window.define(x1, y1, x2, y2, foreground, background, 1, 0);
+}
+
+int driveOfPath(const std::string& path) {
+    return path.empty() ? dosGetDrive() : std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+}
+
+DiskFreeQuery setDiskFreeQuery(DiskFreeQuery query) {
+    const DiskFreeQuery previous = g_diskFreeQuery;
+    g_diskFreeQuery = query ? query : dosGetDiskFree;
+    return previous;
+}
+
+uint64_t freeSpaceOf(int drive) {
+    DosDiskFree free;
+    return g_diskFreeQuery(drive + 1, &free) == DOS_OK ? free.availableBytes() : 0;
+}
+
+bool presentIn(const std::string& folder, const std::string& name) {
+    uint8_t attrib = 0;
+    return dosGetAttributes(dosJoinPath(folder, name).c_str(), &attrib) == DOS_OK;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return hostStat(a, &first) && hostStat(b, &second) && sameInode(first, second);
+}
+
+bool isOpenFile(int sourceHandle, const std::string& path) {
+    struct stat opened {}, named {};
+    const int fd = dosHostDescriptor(sourceHandle);
+    return fd >= 0 && fstat(fd, &opened) == 0 && hostStat(path, &named) && sameInode(opened, named);
+}
+
+SourceFile::SourceFile(const std::string& name) {
+    int handle = -1;
+    if (dosOpen(name.c_str(), DOS_READ, &handle) == DOS_OK) handle_ = handle;
+}
+
+uint64_t SourceFile::length() const {
+    const int64_t length = dosFileLength(handle_);
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+void SourceFile::close() {
+    if (handle_ >= 0) dosClose(handle_);
+    handle_ = -1;
+}
+
+void showSameFile(Twindow& message, int firstRow, const std::string& outcome, const char* what) {
+    showMessage(message, centredLines({{firstRow, std::string("Source and destination are the same ") + what},
+                                       {firstRow + 1, outcome},
+                                       {firstRow + 2, "Press any key"}}));
+}
+
+std::vector<MessageLine> centredLines(const std::vector<std::pair<int, std::string>>& rows) {
+    std::vector<MessageLine> lines;
+    for (const auto& [row, text] : rows) lines.push_back({row, text});
+    return lines;
+}
+
+std::string fitInside(const Twindow& window, const std::string& text, int column) {
+    const int inside = window.right() - window.left() - 1;
+    const int room = column > 0 ? inside - (column - 1) : inside - 2;
+    if (room <= 3 || static_cast<int>(text.size()) <= room) return text.substr(0, static_cast<size_t>(std::max(room, 0)));
+    return "..." + text.substr(text.size() - static_cast<size_t>(room - 3));
+}
+
+bool overwriteAgreed(Twindow& progress, const std::string& name, const char* yesNo) {
+    progress.printCentered(2, 0, progress.background(), ("File " + name + " already exists overwrite ?").c_str());
+    printMessageLines(progress, centredLines({{3, yesNo}}));
+    const bool yes = readYesNo();
+    if (yes) progress.clearInside();
+    return yes;
+}
+
+void printHighlighted(Twindow& window, int row, const std::string& text) {
+    window.printCentered(row, 14, 0, text.c_str());
+}
+
+bool chooseWildcard(const char* example, bool emptyMeansAll, std::string* wildcard) {
+    *wildcard = "*.*";
+    if (!advancedOptions) return true;
+    const int kind = pickWildcardKind();
+    if (kind != 2) return kind == 1;
+    std::string typed;
+    if (!editWildcard(example, &typed)) return false;
+    if (typed.empty()) return emptyMeansAll;
+    // A pattern names files of the chosen folder only: "..\*.*" would reach past it.
+    if (typed.find_first_of("\\/:") != std::string::npos) return false;
+    *wildcard = typed;
+    return true;
+}
+
+bool isDosFileName(const std::string& name) { return isDosName(dosUpper(name)); }

@@ -1,0 +1,82 @@
+// Pieces the Move menu's operations share: the drive of a path, the free
+// space of a drive (tests put their own figure in), the duplicate search, the
+// same-file tests, the wildcard choice and the windows' common settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "toolkit/message.h"
+#include "toolkit/window.h"
+
+// Every window of these operations has a shadow of attribute 0.
+void defineShadowed(Twindow& window, int x1, int y1, int x2, int y2, int foreground, int background);
+
+// Drive number (0 = A) of the first letter of a DOS path.
+int driveOfPath(const std::string& path);
+
+// The free-space query, as dosGetDiskFree (drive 0 = default, 1 = A). Tests
+// install one that reports a figure of their own; returns the one replaced.
+using DiskFreeQuery = int (*)(int drive, DosDiskFree* out);
+DiskFreeQuery setDiskFreeQuery(DiskFreeQuery query);
+// Available bytes on a drive (0 = A); 0 when the drive cannot say.
+uint64_t freeSpaceOf(int drive);
+
+// A file of that name is in the folder (the duplicate search before the
+// overwrite question).
+bool presentIn(const std::string& folder, const std::string& name);
+
+// Two DOS folders are one host folder (another drive or an alias of it).
+bool sameFolder(const std::string& a, const std::string& b);
+// The DOS path names the file open as sourceHandle (a hard link, a link
+// to it, the same file through another drive).
+bool isOpenFile(int sourceHandle, const std::string& path);
+
+// A source file open for reading in the current directory, closed on every
+// way out.
+class SourceFile {
+public:
+    explicit SourceFile(const std::string& name);
+    ~SourceFile() { close(); }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    bool isOpen() const { return handle_ >= 0; }
+    int handle() const { return handle_; }
+    uint64_t length() const;
+    void close();
+
+private:
+    int handle_ = -1;
+};
+
+// The refusal of a copy or move onto its own source: nothing is truncated
+// or deleted. `what` is "file" or "directory"; `outcome` "Nothing was
+// copied" or "Nothing was moved".
+void showSameFile(Twindow& message, int firstRow, const std::string& outcome, const char* what = "file");
+
+// Lines of a message window, centred, in yellow on its background.
+std::vector<MessageLine> centredLines(const std::vector<std::pair<int, std::string>>& rows);
+
+// The overwrite question in the open progress window, the name on row 2 in
+// black, `yesNo` on row 3: true for Y (the window is then cleared).
+bool overwriteAgreed(Twindow& progress, const std::string& name, const char* yesNo);
+
+// A text that fits inside the window written from `column`, or centred with
+// a blank each side when column is 0: a longer one keeps its end behind
+// "...", as the end of a path says most. The writers do not clip, and a text
+// past the frame would stay on the screen after the window closed.
+std::string fitInside(const Twindow& window, const std::string& text, int column = 0);
+
+// A centred line in yellow on black (a name or path the line is about).
+void printHighlighted(Twindow& window, int row, const std::string& text);
+
+// The wildcard of "Copy all", "Move all" and "Delete all": "*.*" when
+// advanced options are off; else the pick list "*.*"/"Select", and for
+// Select a window asking for it with `example` as its second line. False
+// when the user left with Esc (or an empty field where that ends it).
+bool chooseWildcard(const char* example, bool emptyMeansAll, std::string* wildcard);
+
+// A name DOS could hold: 8.3, no wildcards or reserved characters.
+bool isDosFileName(const std::string& name);

@@ -1,0 +1,53 @@
+// Move > Make dir: a new directory under a chosen place.
+#include <string>
+
+#include "fileops/fileops.h"
+#include "fileops/fileops_common.h"
+#include "platform/console.h"
+#include "platform/dos_place.h"
+#include "selector/selector.h"
+#include "toolkit/field.h"
+
+namespace {
+
+// Only a name DOS could hold, made right under the place: a path would make
+// it elsewhere.
+bool makeDirectoryUnder(const char* place, const std::string& name) {
+    if (!isDosFileName(name)) return false;
+    dosMakeCurrent(place);
+    return dosMkDir(name.c_str()) == DOS_OK;
+}
+
+}  // namespace
+
+int makeDirectory() {
+    DosPlaceGuard place;
+    Twindow window;
+    defineShadowed(window, 25, 8, 60, 12, 0, 4);
+    Tstring field;
+    field.define(35, 11, 14, 1);
+    field.setColors(14, 0);
+    char chosen[kPathBufferBytes];
+    if (selectPath(kSelectDirectory, chosen, "Make dir", "Select dirve directoy to make a directory under")) {
+        hideCursor();
+        return 1;
+    }
+    window.open();
+    printMessageLines(window, centredLines({{1, "Give the name of dir to make"}}));
+    showCursor();
+    field.edit();
+    hideCursor();
+    if (field.escapePressed()) {
+        window.close();
+        return 1;
+    }
+    const std::string name = field.text();
+    place.keepDrive(driveOfPath(chosen));
+    if (!makeDirectoryUnder(chosen, name)) {
+        window.clearInside();
+        printMessageLines(window, centredLines({{1, "could not make dir"}, {2, name}}));
+        readKey();
+    }
+    window.close();
+    return 1;
+}

@@ -1,0 +1,105 @@
+// Move > Move: one chosen file into a chosen directory. The file is copied
+// and its source deleted only after the copy is complete; never renamed.
+#include <string>
+
+#include "fileops/file_transfer.h"
+#include "fileops/fileops.h"
+#include "fileops/fileops_common.h"
+#include "fileops/transfer_progress.h"
+#include "platform/console.h"
+#include "platform/dos_place.h"
+#include "selector/selector.h"
+
+namespace {
+
+constexpr int kProgressRow = 3;
+
+struct MoveWindows {
+    Twindow progress, message;
+    MoveWindows() {
+        defineShadowed(progress, 5, 10, 75, 14, 0, 4);
+        defineShadowed(message, 5, 5, 58, 15, 0, 4);
+    }
+    void closeProgress() {
+        if (progress.isOpen()) progress.close();
+    }
+};
+
+// Also what a read error shows: the source could not be read whole.
+void showCannotOpen(MoveWindows& windows, const std::string& name) {
+    windows.closeProgress();
+    showMessage(windows.message,
+                centredLines({{2, "Disk error,"}, {3, "can't open file"}, {4, name}, {5, "Press any key"}}));
+}
+
+// Also what a write error shows: the destination could not be written whole.
+void showCannotCreate(MoveWindows& windows, const std::string& destination, const std::string& name) {
+    windows.closeProgress();
+    showMessage(windows.message, centredLines({{2, "Disk error,"},
+                                               {3, "can't create file"},
+                                               {4, fitInside(windows.message, destination + " " + name)},
+                                               {5, "Press any key"}}));
+}
+
+void showNoRoom(MoveWindows& windows, const std::string& name, uint64_t length, uint64_t free) {
+    showMessage(windows.message, centredLines({{3, "Not enough disk space"},
+                                               {4, "file " + name + " is " + std::to_string(length) + " in size"},
+                                               {5, "Disk space avaliable " + std::to_string(free)},
+                                               {6, "Press any key"}}));
+}
+
+void removeSource(MoveWindows& windows, const std::string& sourcePath, const DosPathParts& source) {
+    windows.progress.clearInside();
+    windows.progress.printAt(2, 2, 14, 4, "Removing old");
+    windows.progress.printAt(17, 2, 14, 4, fitInside(windows.progress, sourcePath, 17).c_str());
+    presentScreen();
+    dosMakeCurrent(source.folder.c_str());
+    dosDelete(source.name.c_str());  // a source that cannot go stays beside its copy
+    dosChDir("\\");
+}
+
+void moveChosenFile(const std::string& sourcePath, const std::string& destination, MoveWindows& windows) {
+    const DosPathParts source = dosSplitPath(sourcePath);
+    dosMakeCurrent(source.folder.c_str());
+    SourceFile file(source.name);
+    if (!file.isOpen()) return showCannotOpen(windows, source.name);
+    const uint64_t free = freeSpaceOf(driveOfPath(destination));
+    dosMakeCurrent(destination.c_str());
+    const uint64_t length = file.length();
+    const std::string target = dosJoinPath(destination, source.name);
+    if (sameFolder(source.folder, destination) || isOpenFile(file.handle(), target))
+        return showSameFile(windows.message, 3, "Nothing was moved");
+    if (length > free) {
+        file.close();
+        return showNoRoom(windows, source.name, length, free);
+    }
+    windows.progress.open();
+    if (presentIn(destination, source.name) && !overwriteAgreed(windows.progress, source.name, "(Y)es or(N)o"))
+        return windows.closeProgress();
+    windows.progress.printAt(2, 2, 14, 4, "Moving file");
+    windows.progress.printAt(15, 2, 14, 4, source.name.c_str());
+    presentScreen();
+    TransferProgress progress(windows.progress, kProgressRow);
+    progress.startFile(1, length);
+    const TransferResult copied = copyOpenFile(file.handle(), target, kTransferChunk, progress.step());
+    file.close();
+    if (copied == TransferResult::ReadFailed) return showCannotOpen(windows, source.name);
+    if (copied != TransferResult::Done) return showCannotCreate(windows, destination, source.name);
+    removeSource(windows, sourcePath, source);
+    windows.closeProgress();
+}
+
+}  // namespace
+
+int moveFile() {
+    DosPlaceGuard place;
+    MoveWindows windows;
+    char source[kPathBufferBytes], destination[kPathBufferBytes];
+    if (selectPath(kSelectFile, source, "Move a file", "Select dirive and file to move")) return 0;
+    const std::string prompt = std::string("Select drive and where to move ") + source;
+    if (selectPath(kSelectDirectory, destination, "Move a file", prompt.c_str())) return 0;
+    place.keepDrive(driveOfPath(source));
+    place.keepDrive(driveOfPath(destination));
+    moveChosenFile(source, destination, windows);
+    return 0;
+}

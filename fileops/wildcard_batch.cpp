@@ -1,0 +1,152 @@
+#include "fileops/wildcard_batch.h"
+
+#include <vector>
+
+#include "fileops/file_transfer.h"
+#include "fileops/fileops_common.h"
+#include "fileops/transfer_progress.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/dos_place.h"
+#include "selector/selector.h"
+
+namespace {
+
+constexpr int kProgressRow = 4;
+
+struct Found {
+    std::string name;
+    uint64_t size;
+};
+
+// The matching files as the search reports them. Taken before the first copy,
+// so files copied into the folder meanwhile are not met again, and so the
+// batch's size is known for its progress.
+std::vector<Found> matchingFiles(const BatchRequest& request) {
+    std::vector<Found> files;
+    DosFindData found;
+    for (int rc = dosFindFirst(request.wildcard.c_str(), dosattr::Archive, &found); rc == DOS_OK;
+         rc = dosFindNext(&found))
+        files.push_back({found.name, found.size});
+    return files;
+}
+
+uint64_t totalSize(const std::vector<Found>& files) {
+    uint64_t total = 0;
+    for (const Found& file : files) total += file.size;
+    return total;
+}
+
+BatchEnd endOfTransfer(TransferResult result) {
+    switch (result) {
+    case TransferResult::CreateFailed: return BatchEnd::CreateFailed;
+    case TransferResult::ReadFailed: return BatchEnd::ReadFailed;
+    case TransferResult::WriteFailed: return BatchEnd::WriteFailed;
+    case TransferResult::Done: break;
+    }
+    return BatchEnd::AllDone;
+}
+
+class Batch {
+public:
+    Batch(const BatchRequest& request, Twindow& progress)
+        : request_(request), window_(progress), progress_(progress, kProgressRow) {}
+
+    BatchReport run() {
+        dosMakeCurrent(request_.source.c_str());
+        const std::vector<Found> files = matchingFiles(request_);
+        if (files.empty()) return finish(BatchEnd::NoFiles, true);
+        progress_.setBatch(static_cast<int>(files.size()), totalSize(files));
+        for (size_t i = 0; i < files.size(); ++i) {
+            const BatchEnd end = handle(static_cast<int>(i) + 1, files[i].name);
+            if (end != BatchEnd::AllDone) return finish(end, i == 0);
+        }
+        return finish(BatchEnd::AllDone, false);
+    }
+
+private:
+    BatchEnd handle(int number, const std::string& name) {
+        dosMakeCurrent(request_.source.c_str());
+        SourceFile file(name);
+        if (!file.isOpen()) return BatchEnd::OpenFailed;
+        const uint64_t length = file.length();
+        const uint64_t free = freeSpaceOf(driveOfPath(request_.destination));
+        if (length > free) {
+            report_.length = length;
+            report_.free = free;
+            return BatchEnd::NoRoom;
+        }
+        if (request_.move) report_.bytesMoved += length;
+        dosMakeCurrent(request_.destination.c_str());
+        if (window_.isOpen()) window_.clearInside();
+        else window_.open();
+        progress_.startFile(number, length);
+        const std::string target = dosJoinPath(request_.destination, name);
+        if (isOpenFile(file.handle(), target)) return BatchEnd::SameFile;
+        if (presentIn(request_.destination, name) && !overwriteAgreed(window_, name, "(Y)es or (N)o")) {
+            skip(length);
+            return BatchEnd::AllDone;
+        }
+        showFile(name);
+        const TransferResult copied = copyOpenFile(file.handle(), target, kTransferChunk, progress_.step());
+        file.close();
+        if (copied != TransferResult::Done) return endOfTransfer(copied);
+        if (request_.move) removeSource(name);
+        return BatchEnd::AllDone;
+    }
+
+    void skip(uint64_t length) {
+        progress_.update(length);
+        if (!request_.move) return;
+        report_.bytesMoved -= length;
+        ++report_.skipped;
+    }
+
+    void showFile(const std::string& name) {
+        window_.clearInside();
+        printHighlighted(window_, 1, name);
+        printMessageLines(window_, centredLines({{2, request_.beingLine}, {3, fitInside(window_, request_.destination)}}));
+        presentScreen();
+    }
+
+    // Only after the complete copy; a source that cannot go still counts.
+    void removeSource(const std::string& name) {
+        dosMakeCurrent(request_.source.c_str());
+        dosDelete(name.c_str());
+        ++report_.moved;
+    }
+
+    BatchReport finish(BatchEnd end, bool atFirstFile) {
+        if (window_.isOpen()) window_.close();
+        report_.end = end;
+        report_.atFirstFile = atFirstFile;
+        return report_;
+    }
+
+    const BatchRequest& request_;
+    Twindow& window_;
+    TransferProgress progress_;
+    BatchReport report_;
+};
+
+}  // namespace
+
+bool chooseBatch(const BatchQuestions& questions, BatchRequest* request) {
+    if (!chooseWildcard(questions.example, true, &request->wildcard)) return false;
+    const std::string sourcePrompt = questions.sourcePrompt + request->wildcard;
+    char source[kPathBufferBytes], destination[kPathBufferBytes];
+    if (selectPath(kSelectDirectory, source, questions.title, sourcePrompt.c_str())) return false;
+    if (selectPath(kSelectDirectory, destination, questions.title, questions.destinationPrompt)) return false;
+    request->source = source;
+    request->destination = destination;
+    return true;
+}
+
+BatchReport runBatch(const BatchRequest& request, Twindow& progress) {
+    if (sameFolder(request.source, request.destination)) {
+        BatchReport report;
+        report.end = BatchEnd::SameFolder;
+        return report;
+    }
+    return Batch(request, progress).run();
+}
