@@ -73,10 +73,7 @@ void cleanWorkDirectory(const std::string& work) {
     box.define(48, 4, 72, 9, 14, 1, 0, 0);
     box.openExploding();
     printMessageLines(box, {{2, "Cleaning up foldrix"}, {3, "work area, please wait"}});
-    DosFindData found;
-    const std::string pattern = dosJoinPath(work, "*.*");
-    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
-        dosDelete(dosJoinPath(work, found.name).c_str());
+    dosDeleteOrdinaryFiles(work);
     box.close();
 }
 

@@ -165,8 +165,5 @@ int writeConfigFile(const char* const texts[kConfigFieldCount]) {
     return file.commit(true) == DOS_OK ? 0 : 1;
 }
 
-int writeFirstRunConfig() {
-    static const char* const kDefaults[kConfigFieldCount] = {
-        "OFF", "SWAP_DISK", "C:\\", "C:\\", "C:\\", "C:\\FOLDRIX\\WORK"};
-    return writeConfigFile(kDefaults);
-}
+const char* const kFirstRunDefaults[kConfigFieldCount] = {"OFF", "SWAP_DISK", "C:\\", "C:\\", "C:\\",
+                                                          "C:\\FOLDRIX\\WORK"};

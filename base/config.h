@@ -62,5 +62,5 @@ int validateSwapField(int* swapTypes);
 // Replaces DFT.DBF in the home directory with the six texts joined by single
 // blanks, no line end. The new file appears whole or not at all. 0 on success.
 int writeConfigFile(const char* const texts[kConfigFieldCount]);
-// The line the first run writes: OFF SWAP_DISK C:\ C:\ C:\ C:\FOLDRIX\WORK
-int writeFirstRunConfig();
+// The settings the first run starts from: OFF SWAP_DISK C:\ C:\ C:\ C:\FOLDRIX\WORK
+extern const char* const kFirstRunDefaults[kConfigFieldCount];

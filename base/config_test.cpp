@@ -194,7 +194,7 @@ TEST_F(ConfigTest, WritingReplacesTheFileWholeAndLeavesNothingBeside) {
     EXPECT_EQ(homeEntries(), std::vector<std::string>{"dft.dbf"});
 
     std::filesystem::remove(root.path() + "/FOLDRIX/dft.dbf");
-    ASSERT_EQ(writeFirstRunConfig(), 0);
+    ASSERT_EQ(writeConfigFile(kFirstRunDefaults), 0);
     EXPECT_EQ(root.read("FOLDRIX/DFT.DBF"), kFirstRunLine);
     EXPECT_EQ(fields(), (Fields{"OFF", "SWAP_DISK", "C:\\", "C:\\", "C:\\", "C:\\FOLDRIX\\WORK"}));
 }
@@ -202,7 +202,7 @@ TEST_F(ConfigTest, WritingReplacesTheFileWholeAndLeavesNothingBeside) {
 TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndCleansUp) {
     // A folder in the file's place: the new text cannot replace it.
     root.mkdir("FOLDRIX/DFT.DBF");
-    EXPECT_NE(writeFirstRunConfig(), 0);
+    EXPECT_NE(writeConfigFile(kFirstRunDefaults), 0);
     EXPECT_TRUE(std::filesystem::is_directory(root.path() + "/FOLDRIX/DFT.DBF"));
     EXPECT_EQ(homeEntries(), std::vector<std::string>{"DFT.DBF"});
     EXPECT_EQ(dosCurrentPath(), "C:\\OTHER");

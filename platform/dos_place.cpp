@@ -2,6 +2,8 @@
 
 #include "platform/dos.h"
 
+#include <vector>
+
 DosPlaceGuard::DosPlaceGuard() : current_(dosCurrentPath()) {}
 
 DosPlaceGuard::~DosPlaceGuard() {
@@ -33,4 +35,17 @@ std::string dosJoinPath(const std::string& folder, const std::string& name) {
     const char last = folder.back();
     if (last == '\\' || (folder.size() == 2 && last == ':')) return folder + name;
     return folder + "\\" + name;
+}
+
+int dosDeleteOrdinaryFiles(const std::string& folder) {
+    // The names first: deleting while searching would change what the search walks.
+    std::vector<std::string> names;
+    DosFindData found;
+    const std::string pattern = dosJoinPath(folder, "*.*");
+    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
+        names.push_back(found.name);
+    int deleted = 0;
+    for (const std::string& name : names)
+        if (dosDelete(dosJoinPath(folder, name).c_str()) == DOS_OK) ++deleted;
+    return deleted;
 }

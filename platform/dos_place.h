@@ -39,3 +39,8 @@ DosPathParts dosSplitPath(const std::string& path);
 // "C:\" + "X" -> "C:\X", "C:\DL" + "X" -> "C:\DL\X", "C:" + "X" -> "C:X",
 // "" + "X" -> "X".
 std::string dosJoinPath(const std::string& folder, const std::string& name);
+
+// Deletes the ordinary files of a folder ("" = the current directory) and
+// nothing else: subfolders, hidden and system entries stay, and so does a
+// file that refuses. Returns how many went.
+int dosDeleteOrdinaryFiles(const std::string& folder);

@@ -25,13 +25,6 @@ std::string fitInside(const std::string& text) {
 // emptied in its place.
 bool enterWorkDir(const char* workDir) { return workDir[0] != '\0' && dosChDir(workDir) == DOS_OK; }
 
-// Ordinary files only (read-only ones too); those that refuse are left.
-void deleteOrdinaryFiles() {
-    DosFindData found;
-    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
-        dosDelete(found.name);
-}
-
 }  // namespace
 
 void cleanWorkArea() {
@@ -51,7 +44,7 @@ void cleanWorkArea() {
         readKeyPress();
     } else {
         printMessageLines(window, {{4, "Cleaning up default"}, {5, "work area"}});
-        deleteOrdinaryFiles();
+        dosDeleteOrdinaryFiles("");
     }
     window.close();
 }

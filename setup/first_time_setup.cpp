@@ -22,9 +22,6 @@ constexpr HelpBox kSwapHelp = {10, 10, 45, 14, 1,
                                 "ESC key saves and exits."},
                                0, 0, nullptr};
 
-const char* const kDefaults[kConfigFieldCount] = {"OFF", "SWAP_DISK", "C:\\", "C:\\", "C:\\",
-                                                  "C:\\FOLDRIX\\WORK"};
-
 void showInstructions() {
     const MessageLine lines[] = {
         {2, "The first time Foldrix is run, you must set the defaults."},
@@ -90,7 +87,7 @@ void runSetupPass(FirstRunPass& pass) {
     openSetupWindow(pass.form);
     putText(37, 6, 14, 4, "\"No change until setup is complete\"");
     putText(6, 20, 1, 3, "To accept the configuration above, press the ESC key");
-    defineSetupFields(pass.form, kFirstRunSwapLength, kDefaults);
+    defineSetupFields(pass.form, kFirstRunSwapLength, kFirstRunDefaults);
     showCursor();
     for (int field = kCommDirField; field != kSaveAndLeave;) field = editField(pass, field);
     if (saveSetupFields(pass.form) != 0) endProgram(1, nullptr, "Cannot open output file.\n");
