@@ -1,5 +1,6 @@
 #include "platform/hosted_console.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,14 +10,17 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/hosted_emulator.h"
 
 extern char** environ;
 
@@ -27,71 +31,18 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kFrame{16};  // at most ~60 frames a second
 constexpr int kHeadlessQuietMs = 10;  // headless: a child this quiet gets the next scripted key
 constexpr int kDrainMs = 50;          // after the child ended: output still on its way
+constexpr std::chrono::milliseconds kDrainLimit{300};  // ... but no longer, whoever still writes
+constexpr std::chrono::milliseconds kHangUpGrace{200};  // between the hang-up and SIGKILL
+// The way out of a child that will not end: Ctrl-] three times within two seconds.
+constexpr int kEscapeKey = 29;
+constexpr int kEscapePresses = 3;
+constexpr std::chrono::seconds kEscapeWindow{2};
 constexpr int kReapPollMs = 50;       // without a pidfd the end is noticed by polling
 constexpr size_t kReadChunk = 1 << 16;
 constexpr size_t kGulp = 1 << 18;  // read at most this much before keys and frames are served
 // Output gathered between reads (Session::readAvailable).
 constexpr size_t kGatherBytes = 8192;
 constexpr std::chrono::microseconds kGatherMax{500};
-
-// ---- colours ----------------------------------------------------------------------
-
-struct Rgb {
-    int r, g, b;
-};
-// The 16 colours of the PC text screen, in DOS order.
-constexpr Rgb kDosPalette[16] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-};
-
-int nearestDosColor(int r, int g, int b) {
-    int best = 0;
-    long bestDistance = -1;
-    for (int i = 0; i < 16; ++i) {
-        const long dr = r - kDosPalette[i].r, dg = g - kDosPalette[i].g, db = b - kDosPalette[i].b;
-        const long distance = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-// DOS colour of a libvterm colour; the 16 ANSI colours map one to one, the
-// rest to the nearest of the 16.
-int dosColorOf(const VTermState* state, VTermColor color, int defaultColor, bool isDefault) {
-    if (isDefault) return defaultColor;
-    if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16) return ansiToDosColor(color.indexed.idx);
-    vterm_state_convert_color_to_rgb(state, &color);
-    return nearestDosColor(color.rgb.red, color.rgb.green, color.rgb.blue);
-}
-
-// What the child draws with: libvterm's pen as one DOS attribute. The
-// default colours are those of the screen the child was given (`screen`).
-struct Pen {
-    VTermColor foreground{};
-    VTermColor background{};
-    bool bold = false, blink = false, reverse = false;
-
-    uint8_t attribute(const VTermState* state, uint8_t screen) const {
-        int fg = dosColorOf(state, foreground, screen & 15, VTERM_COLOR_IS_DEFAULT_FG(&foreground));
-        int bg = dosColorOf(state, background, screen >> 4, VTERM_COLOR_IS_DEFAULT_BG(&background));
-        if (bold && fg < 8) fg += 8;
-        if (reverse) std::swap(fg, bg);
-        // Bit 7 is a bright background or blinking, whichever the screen is set to.
-        const bool bit7 = blink || bg >= 8;
-        return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4) | (bit7 ? 0x80 : 0));
-    }
-};
-
-uint8_t dosCharOf(uint32_t ch) {
-    const int code = unicodeToCp437(ch);
-    return code < 0 ? '?' : static_cast<uint8_t>(code);
-}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -106,213 +57,49 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// ---- keys -------------------------------------------------------------------------
+// ---- the child process and its terminal session ------------------------------------
 
-struct ExtendedKey {
-    int scan;
-    VTermKey key;
-    VTermModifier mod;
-};
-constexpr ExtendedKey kExtendedKeys[] = {
-    {72, VTERM_KEY_UP, VTERM_MOD_NONE},        {80, VTERM_KEY_DOWN, VTERM_MOD_NONE},
-    {75, VTERM_KEY_LEFT, VTERM_MOD_NONE},      {77, VTERM_KEY_RIGHT, VTERM_MOD_NONE},
-    {71, VTERM_KEY_HOME, VTERM_MOD_NONE},      {79, VTERM_KEY_END, VTERM_MOD_NONE},
-    {73, VTERM_KEY_PAGEUP, VTERM_MOD_NONE},    {81, VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE},
-    {82, VTERM_KEY_INS, VTERM_MOD_NONE},       {83, VTERM_KEY_DEL, VTERM_MOD_NONE},
-    {15, VTERM_KEY_TAB, VTERM_MOD_SHIFT},      {115, VTERM_KEY_LEFT, VTERM_MOD_CTRL},
-    {116, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},    {119, VTERM_KEY_HOME, VTERM_MOD_CTRL},
-    {117, VTERM_KEY_END, VTERM_MOD_CTRL},      {133, static_cast<VTermKey>(VTERM_KEY_FUNCTION(11)), VTERM_MOD_NONE},
-    {134, static_cast<VTermKey>(VTERM_KEY_FUNCTION(12)), VTERM_MOD_NONE},
-};
+// The session a process belongs to (field 6 of /proc/PID/stat, after the
+// name in parentheses, which may itself hold blanks and parentheses); -1
+// when it is gone.
+pid_t sessionOf(pid_t pid) {
+    char path[32];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* file = fopen(path, "re");
+    if (!file) return -1;
+    char text[512];
+    const size_t got = fread(text, 1, sizeof text - 1, file);
+    fclose(file);
+    text[got] = 0;
+    const char* afterName = strrchr(text, ')');
+    int session = -1;
+    if (!afterName || sscanf(afterName + 1, " %*c %*d %*d %d", &session) != 1) return -1;
+    return static_cast<pid_t>(session);
+}
 
-// ---- the emulator: libvterm's terminal state drawing DOS cells ------------------
-
-// The child's screen is kept as DOS cells, rows reached through an index so
-// that scrolling the full width (the common case, and a flood's only one)
-// moves row numbers, not cells.
-class Emulator {
-public:
-    Emulator() : vt_(vterm_new(kScreenRows, kScreenCols)) {
-        vterm_set_utf8(vt_, 1);
-        vterm_output_set_callback(vt_, &Emulator::onOutput, this);
-        state_ = vterm_obtain_state(vt_);
-        static const VTermStateCallbacks callbacks = {
-            &Emulator::onPutGlyph, &Emulator::onMoveCursor, &Emulator::onScrollRect, &Emulator::onMoveRect,
-            &Emulator::onErase,    nullptr,                 &Emulator::onSetPenAttr, &Emulator::onTermProp,
-            nullptr,               nullptr,                 nullptr,
-        };
-        vterm_state_set_callbacks(state_, &callbacks, this);
-        vterm_state_reset(state_, 1);
-        for (int row = 0; row < kScreenRows; ++row) rowIndex_[row] = row;
+// The processes of session `sid`, read from /proc: the child leads its own
+// session, and whatever it started there belongs to its terminal, in any
+// process group.
+std::vector<pid_t> sessionMembers(pid_t sid) {
+    std::vector<pid_t> members;
+    DIR* proc = opendir("/proc");
+    if (!proc) return members;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid > 0 && sessionOf(pid) == sid) members.push_back(pid);
     }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
+    closedir(proc);
+    return members;
+}
 
-    // The child starts on the screen as it stands, with the cursor where ours
-    // is; what it writes without colours of its own takes those of the cell
-    // under the cursor, as text written through DOS keeps the screen's.
-    void loadGrid() {
-        for (int row = 0; row < kScreenRows; ++row)
-            for (int col = 0; col < kScreenCols; ++col) cell(row, col) = screenCell(col + 1, row + 1);
-        const uint8_t under =
-            screenCell(std::clamp(cursorColumn(), 1, kScreenCols), std::clamp(cursorRow(), 1, kScreenRows)).attr;
-        if ((under & 15) != ((under >> 4) & 7)) screenAttr_ = under;  // else its text would not show
-        penAttr_ = pen_.attribute(state_, screenAttr_);
-        const std::string home = "\x1b[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
-        feed(home.data(), home.size());
-        changed_ = true;
+// Signals every process of the session. SIGHUP is what a terminal that
+// closes sends, with SIGCONT so that a stopped job hears it.
+void signalSession(pid_t sid, int sig) {
+    for (pid_t pid : sessionMembers(sid)) {
+        kill(pid, sig);
+        if (sig == SIGHUP) kill(pid, SIGCONT);
     }
-
-    void feed(const char* bytes, size_t count) { vterm_input_write(vt_, bytes, count); }
-
-    // One of our key codes (extended keys as 0 then the scan code).
-    void typeKey(int code, int scan) {
-        if (code == 0) {
-            for (const ExtendedKey& k : kExtendedKeys)
-                if (k.scan == scan) vterm_keyboard_key(vt_, k.key, k.mod);
-            if (scan >= key::F1 && scan <= key::F10)
-                vterm_keyboard_key(vt_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - key::F1 + 1)), VTERM_MOD_NONE);
-        } else if (code == key::Enter) {
-            vterm_keyboard_key(vt_, VTERM_KEY_ENTER, VTERM_MOD_NONE);
-        } else if (code == key::Backspace) {
-            vterm_keyboard_key(vt_, VTERM_KEY_BACKSPACE, VTERM_MOD_NONE);
-        } else if (code < 32 || code == 127) {
-            output_ += static_cast<char>(code);  // Esc, Tab and the Ctrl keys are the bytes they are
-        } else {
-            vterm_keyboard_unichar(vt_, cp437ToUnicode(static_cast<uint8_t>(code)), VTERM_MOD_NONE);
-        }
-    }
-
-    // Bytes for the child: typed keys and the terminal's answers to its queries.
-    std::string& output() { return output_; }
-    bool hasOutput() const { return !output_.empty(); }
-
-    // Copies the child's screen and cursor into the grid; true when anything changed.
-    bool render() {
-        if (!changed_) return false;
-        for (int row = 0; row < kScreenRows; ++row)
-            std::copy(cells_[rowIndex_[row]], cells_[rowIndex_[row]] + kScreenCols, &screenCell(1, row + 1));
-        moveCursor(cursor_.col + 1, cursor_.row + 1);
-        if (cursorVisible_) showCursor(); else hideCursor();
-        changed_ = false;
-        return true;
-    }
-
-private:
-    Cell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
-
-    void erase(VTermRect rect, uint8_t attr) {
-        for (int row = rect.start_row; row < rect.end_row; ++row)
-            for (int col = rect.start_col; col < rect.end_col; ++col) cell(row, col) = Cell{' ', attr};
-        changed_ = true;
-    }
-
-    static Emulator& self(void* user) { return *static_cast<Emulator*>(user); }
-
-    static int onPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
-        Emulator& e = self(user);
-        e.cell(pos.row, pos.col) = Cell{dosCharOf(info->chars[0]), e.penAttr_};
-        if (info->width == 2 && pos.col + 1 < kScreenCols) e.cell(pos.row, pos.col + 1) = Cell{' ', e.penAttr_};
-        e.changed_ = true;
-        return 1;
-    }
-    static int onMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
-        Emulator& e = self(user);
-        e.cursor_ = pos;
-        e.cursorVisible_ = visible;
-        e.changed_ = true;
-        return 1;
-    }
-    // Full-width scrolls rotate row numbers; anything else is done by
-    // libvterm through moverect and erase.
-    static int onScrollRect(VTermRect rect, int downward, int rightward, void* user) {
-        Emulator& e = self(user);
-        if (rightward != 0 || rect.start_col != 0 || rect.end_col != kScreenCols) return 0;
-        const int height = rect.end_row - rect.start_row;
-        int* first = e.rowIndex_ + rect.start_row;
-        int* last = e.rowIndex_ + rect.end_row;
-        if (std::abs(downward) >= height) {
-            e.erase(rect, e.penAttr_);
-        } else if (downward > 0) {
-            std::rotate(first, first + downward, last);
-            e.erase(VTermRect{rect.end_row - downward, rect.end_row, 0, kScreenCols}, e.penAttr_);
-        } else if (downward < 0) {
-            std::rotate(first, last + downward, last);
-            e.erase(VTermRect{rect.start_row, rect.start_row - downward, 0, kScreenCols}, e.penAttr_);
-        }
-        return 1;
-    }
-    static int onMoveRect(VTermRect dest, VTermRect src, void* user) {
-        Emulator& e = self(user);
-        std::vector<Cell> moved;
-        for (int row = src.start_row; row < src.end_row; ++row)
-            for (int col = src.start_col; col < src.end_col; ++col) moved.push_back(e.cell(row, col));
-        size_t i = 0;
-        for (int row = dest.start_row; row < dest.end_row; ++row)
-            for (int col = dest.start_col; col < dest.end_col; ++col) e.cell(row, col) = moved[i++];
-        e.changed_ = true;
-        return 1;
-    }
-    static int onErase(VTermRect rect, int, void* user) {
-        Emulator& e = self(user);
-        e.erase(rect, e.penAttr_);
-        return 1;
-    }
-    static int onSetPenAttr(VTermAttr attr, VTermValue* value, void* user) {
-        Emulator& e = self(user);
-        switch (attr) {
-            case VTERM_ATTR_BOLD: e.pen_.bold = value->boolean; break;
-            case VTERM_ATTR_BLINK: e.pen_.blink = value->boolean; break;
-            case VTERM_ATTR_REVERSE: e.pen_.reverse = value->boolean; break;
-            case VTERM_ATTR_FOREGROUND: e.pen_.foreground = value->color; break;
-            case VTERM_ATTR_BACKGROUND: e.pen_.background = value->color; break;
-            default: return 1;
-        }
-        e.penAttr_ = e.pen_.attribute(e.state_, e.screenAttr_);
-        return 1;
-    }
-    static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
-        Emulator& e = self(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE) e.cursorVisible_ = value->boolean;
-        if (prop == VTERM_PROP_ALTSCREEN) e.switchScreen(value->boolean);
-        e.changed_ = true;
-        return 1;
-    }
-    static void onOutput(const char* bytes, size_t count, void* user) { self(user).output_.append(bytes, count); }
-
-    // Full-screen programs draw on a second screen; leaving it brings back
-    // what was there before.
-    void switchScreen(bool alternate) {
-        if (alternate == onAlternate_) return;
-        onAlternate_ = alternate;
-        for (int row = 0; row < kScreenRows; ++row)
-            for (int col = 0; col < kScreenCols; ++col) {
-                if (alternate) {
-                    mainScreen_[row][col] = cell(row, col);
-                    cell(row, col) = Cell{' ', penAttr_};
-                } else {
-                    cell(row, col) = mainScreen_[row][col];
-                }
-            }
-    }
-
-    VTerm* vt_;
-    VTermState* state_ = nullptr;
-    Cell cells_[kScreenRows][kScreenCols] = {};
-    int rowIndex_[kScreenRows] = {};
-    Cell mainScreen_[kScreenRows][kScreenCols] = {};
-    bool onAlternate_ = false;
-    Pen pen_;
-    uint8_t screenAttr_ = 0x07;  // light grey on black until loadGrid
-    uint8_t penAttr_ = screenAttr_;
-    VTermPos cursor_{0, 0};
-    bool cursorVisible_ = true;
-    bool changed_ = false;
-    std::string output_;
-};
-
-// ---- the child process ------------------------------------------------------------
+}
 
 class ChildProcess {
 public:
@@ -322,10 +109,9 @@ public:
     // Only when we leave early (a test scenario ending): the child goes too.
     ~ChildProcess() {
         if (pid_ > 0 && !ended_) {
-            kill(-pid_, SIGKILL);
+            signalSession(pid_, SIGKILL);
             kill(pid_, SIGKILL);
-            while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-            }
+            reapIfEnded(true);
         }
         if (pidFd_ >= 0) close(pidFd_);
     }
@@ -338,12 +124,15 @@ public:
     }
     int pidFd() const { return pidFd_; }
     bool ended() const { return ended_; }
+    // Once the child has ended, what it left running on its terminal is
+    // hung up, as when a terminal closes, and then the child is reaped:
+    // until then its number, which is its session's, cannot be reused.
     void reapIfEnded(bool wait) {
-        if (ended_) return;
-        pid_t got;
-        while ((got = waitpid(pid_, &status_, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+        if (ended_ || !hasEnded(wait)) return;
+        signalSession(pid_, SIGHUP);
+        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
         }
-        if (got == pid_ || got < 0) ended_ = true;
+        ended_ = true;
     }
     int exitCode() const {
         if (WIFEXITED(status_)) return WEXITSTATUS(status_);
@@ -351,7 +140,30 @@ public:
         return -1;
     }
 
+    // The way out of a child that will not end: a hang-up, a moment to act
+    // on it, then SIGKILL for every process of the session; the child is reaped.
+    void killSession() {
+        if (ended_) return;
+        signalSession(pid_, SIGHUP);
+        const Clock::time_point deadline = Clock::now() + kHangUpGrace;
+        while (!hasEnded(false) && Clock::now() < deadline) usleep(5000);
+        signalSession(pid_, SIGKILL);
+        kill(pid_, SIGKILL);  // also when /proc cannot be read; not reaped yet, so still ours
+        reapIfEnded(true);
+    }
+
 private:
+    // Whether the child has ended, leaving it unreaped; a child we cannot
+    // wait for counts as ended.
+    bool hasEnded(bool wait) const {
+        siginfo_t info{};
+        int result;
+        while ((result = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG))) < 0 &&
+               errno == EINTR) {
+        }
+        return result < 0 || info.si_pid == pid_;
+    }
+
     pid_t pid_ = -1;
     int pidFd_ = -1;
     int status_ = 0;
@@ -374,6 +186,14 @@ private:
     int fd_;
 };
 
+// Variables that tell of the terminal we run on (or the multiplexer it is
+// in); the child's terminal is our 80x25 console.
+bool describesOurTerminal(const std::string& name) {
+    static const char* const kNames[] = {"TERM",    "LINES",     "COLUMNS",      "COLORTERM",           "TERMCAP",
+                                         "TMUX",    "TMUX_PANE", "TERM_PROGRAM", "TERM_PROGRAM_VERSION"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
 // TERM and the size describe our emulator, not the terminal we run on; PWD
 // is the folder the child starts in.
 std::vector<std::string> childEnvironment(const std::string& workDir) {
@@ -381,9 +201,7 @@ std::vector<std::string> childEnvironment(const std::string& workDir) {
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        if (name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "COLORTERM" || name == "TERMCAP" ||
-            (name == "PWD" && !workDir.empty()))
-            continue;
+        if (describesOurTerminal(name) || (name == "PWD" && !workDir.empty())) continue;
         env.push_back(text);
     }
     env.push_back(std::string("TERM=") + kHostedTerminalType);
@@ -511,11 +329,12 @@ public:
             if (ptyIndex >= 0) fds[ptyIndex] = {master_, ptyEvents, 0};
             const int pidIndex = process_.pidFd() >= 0 ? count++ : -1;
             if (pidIndex >= 0) fds[pidIndex] = {process_.pidFd(), POLLIN, 0};
-            const int keyIndex = headless ? -1 : count++;
+            const int keyIndex = headless || !keyboardOpen_ ? -1 : count++;
             if (keyIndex >= 0) fds[keyIndex] = {tap_.inputFd(), POLLIN, 0};
 
             const int ready = waitFor(fds, count, headless, gathering);
             if (ready < 0 && errno != EINTR) break;
+            if (ready < 0) takeKeys(0);  // a signal: a resize is the backend's to see
             const bool ptyReady = ptyIndex >= 0 && ready > 0 && fds[ptyIndex].revents;
             if (ptyReady && (fds[ptyIndex].revents & (POLLIN | POLLHUP | POLLERR))) readAvailable();
             if (ptyReady && (fds[ptyIndex].revents & POLLOUT)) writePending();
@@ -525,6 +344,9 @@ public:
                 takeKeys(kHeadlessQuietMs);
             } else if (keyIndex >= 0 && ready > 0 && fds[keyIndex].revents) {
                 takeKeys(0);
+                // The terminal went away: the backend has been told; if it
+                // carries on, the descriptor would only wake us again at once.
+                if (fds[keyIndex].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardOpen_ = false;
             }
             if (Clock::now() - lastFrame_ >= kFrame) draw(false);
         }
@@ -603,9 +425,22 @@ private:
         while (keyPressed()) {
             const int code = readKey();
             const int scan = code == 0 && keyPressed() ? readKey() : 0;
+            if (code == kEscapeKey && escapeCompleted()) {
+                process_.killSession();  // the rest of the keys are the caller's
+                return;
+            }
             emulator_.typeKey(code, scan);
         }
         writePending();
+    }
+
+    // kEscapePresses of kEscapeKey within kEscapeWindow of the first; the
+    // first ones still reach the child, which may want the key.
+    bool escapeCompleted() {
+        const Clock::time_point now = Clock::now();
+        if (escapePresses_ > 0 && now - firstEscape_ > kEscapeWindow) escapePresses_ = 0;
+        if (escapePresses_ == 0) firstEscape_ = now;
+        return ++escapePresses_ == kEscapePresses;
     }
 
     void draw(bool force) {
@@ -615,9 +450,11 @@ private:
         lastFrame_ = Clock::now();
     }
 
-    // What the child wrote just before it ended may still be on its way.
+    // What the child wrote just before it ended may still be on its way; a
+    // job that goes on writing (it ignored the hang-up) does not keep us.
     void drainAfterEnd() {
-        while (ptyOpen_) {
+        const Clock::time_point deadline = Clock::now() + kDrainLimit;
+        while (ptyOpen_ && Clock::now() < deadline) {
             pollfd fd{master_, POLLIN, 0};
             if (poll(&fd, 1, kDrainMs) <= 0) return;
             readAvailable();
@@ -627,12 +464,36 @@ private:
     int master_;
     ChildProcess& process_;
     KeyTap tap_;
-    Emulator emulator_;
+    HostedEmulator emulator_;
     bool ptyOpen_ = true;
+    bool keyboardOpen_ = true;
+    int escapePresses_ = 0;
+    Clock::time_point firstEscape_;
     bool dirty_ = false;
     Clock::time_point lastFrame_;
     Clock::time_point readAgainAt_;
     Clock::time_point lastGulp_;
+};
+
+// While a child runs, losing our terminal takes the child's session with us.
+ChildProcess* g_runningChild = nullptr;
+
+void endRunningChild() {
+    if (g_runningChild) g_runningChild->killSession();
+}
+
+class RunningChild {
+public:
+    explicit RunningChild(ChildProcess& process) {
+        g_runningChild = &process;
+        setTerminalLostHandler(&endRunningChild);
+    }
+    ~RunningChild() {
+        setTerminalLostHandler(nullptr);
+        g_runningChild = nullptr;
+    }
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
 };
 
 }  // namespace
@@ -644,6 +505,7 @@ int runHosted(const HostedChild& child) {
     ChildProcess process;
     if (!startChild(child, master, process)) return -1;
     {
+        RunningChild running(process);
         Session session(master.get(), process, backend);
         session.run();
     }
@@ -661,7 +523,7 @@ void printOnConsole(const std::string& text) {
         else if (ch == '\r' || ch == '\b' || ch == '\t' || ch == 7) bytes += c;
         else appendUtf8(bytes, cp437ToUnicode(ch));
     }
-    Emulator emulator;
+    HostedEmulator emulator;
     emulator.loadGrid();
     emulator.feed(bytes.data(), bytes.size());
     emulator.render();

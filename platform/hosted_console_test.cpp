@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/hosted_emulator.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -22,6 +25,42 @@ int runShell(const std::string& script, const std::string& workDir = "") {
 std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+}
+
+// True when the process has ended (gone, or a zombie nobody reaped yet).
+bool processGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && text.compare(name + 1, 3, " Z ") == 0;
+}
+
+bool goneWithin(pid_t pid, int ms) {
+    for (int waited = 0; waited < ms && !processGone(pid); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return processGone(pid);
+}
+
+pid_t pidIn(const std::string& path) {
+    std::ifstream file(path);
+    int pid = -1;
+    file >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+// A process a test started, ended when the test is over whatever happened.
+struct Leftover {
+    pid_t pid;
+    ~Leftover() {
+        if (pid > 0) kill(pid, SIGKILL);
+    }
+};
+
+std::chrono::steady_clock::duration timed(const std::function<void()>& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::steady_clock::now() - start;
 }
 
 // Waits (at most a few seconds) until the child has made `path`: a child that
@@ -214,6 +253,7 @@ TEST(HostedConsole, KeysArriveAsATerminalSendsThem) {
         {{key::Enter, key::Backspace, key::Esc, key::Tab}, "0d 7f 1b 09"},
         {{3, 1, 'a'}, "03 01 61"},  // Ctrl-C, Ctrl-A: the bytes they are
         {{130}, "c3 a9"},           // code page 437 e-acute, sent as UTF-8
+        {{29, 29}, "1d 1d"},        // Ctrl-] twice is no escape yet
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -289,6 +329,125 @@ TEST(HostedConsole, BackgroundProcessHoldingTheTerminalDoesNotKeepUsWaiting) {
     EXPECT_EQ(trimmed(screenRow(1)), "started");
 }
 
+TEST(HostedConsole, WhenTheChildEndsItsTerminalSessionIsHungUp) {
+    // With job control (as in an interactive shell) a background job has a
+    // process group of its own, which the kernel does not hang up when the
+    // shell leaves; a job writing on and on must not keep us either.
+    struct Case {
+        const char* job;
+        bool jobControl;
+    };
+    const Case cases[] = {
+        {"sleep 77", true},
+        {"sleep 77", false},
+        {"(i=0; while [ $i -lt 400 ]; do echo x; sleep 0.02; i=$((i+1)); done)", true},
+    };
+    for (const Case& c : cases) {
+        HeadlessConsole console;
+        TempDir dir;
+        fillScreen(' ', 7, 0);
+        moveCursor(1, 1);
+        const std::string jobFile = dir.path() + "/job";
+        const std::string script = std::string(c.jobControl ? "set -m; " : "") + c.job + " & echo $! > '" + jobFile +
+                                   "'; echo started; exit 3";
+        int code = -1;
+        const auto took = timed([&] { code = runShell(script); });
+        const Leftover job{pidIn(jobFile)};
+        EXPECT_EQ(code, 3) << c.job;
+        EXPECT_LT(took, std::chrono::seconds(3)) << c.job;
+        EXPECT_TRUE(goneWithin(job.pid, 2000)) << c.job << " survived";
+        // The job may have written before the shell did.
+        bool shown = false;
+        for (int row = 1; row <= kScreenRows; ++row) shown = shown || trimmed(screenRow(row)) == "started";
+        EXPECT_TRUE(shown) << c.job;
+    }
+}
+
+TEST(HostedConsole, CtrlBracketThreeTimesKillsAChildThatIgnoresEverySignal) {
+    HeadlessConsole console;
+    TempDir dir;
+    const std::string ready = dir.path() + "/ready", jobFile = dir.path() + "/job";
+    console.then([&] { waitForFile(ready); }).key(29).key(29).key(29);
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    int code = -1;
+    const auto took = timed([&] {
+        code = runShell("trap '' HUP INT QUIT TERM TSTP TTIN TTOU; sleep 60 & echo $! > '" + jobFile + "'; touch '" +
+                        ready + "'; while :; do sleep 1; done");
+    });
+    const Leftover job{pidIn(jobFile)};
+    EXPECT_EQ(code, 128 + SIGKILL);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_TRUE(goneWithin(job.pid, 2000)) << "the child's background job survived";
+}
+
+TEST(HostedConsole, LosingOurTerminalTakesTheChildAlong) {
+    HeadlessConsole console;
+    TempDir dir;
+    const std::string ready = dir.path() + "/ready", jobFile = dir.path() + "/job";
+    // The terminal backend runs the handler when it finds its terminal gone.
+    console.then([&] {
+        waitForFile(ready);
+        runTerminalLostHandler();
+    });
+    int code = -1;
+    const auto took = timed([&] {
+        code = runShell("trap '' HUP; sleep 60 & echo $! > '" + jobFile + "'; touch '" + ready +
+                        "'; while :; do sleep 1; done");
+    });
+    const Leftover job{pidIn(jobFile)};
+    EXPECT_EQ(code, 128 + SIGKILL);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_TRUE(goneWithin(job.pid, 2000));
+}
+
+// A backend whose keyboard has hung up (a pipe with no writer left) and that
+// carries on regardless, counting how often it is asked for keys.
+class HungUpKeyboard : public ConsoleBackend {
+public:
+    HungUpKeyboard() {
+        if (pipe(fds_) == 0) close(fds_[1]);
+        setConsoleBackend(this);
+    }
+    ~HungUpKeyboard() override { close(fds_[0]); }
+    void present() override {}
+    void pollInput(int) override { ++polls; }
+    uint64_t nowMs() override { return 0; }
+    void sleepMs(int) override {}
+    void bell() override {}
+    int inputFd() override { return fds_[0]; }
+    int polls = 0;
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+TEST(HostedConsole, AHungUpKeyboardIsHandedToTheBackendOnceNotPolledInALoop) {
+    HeadlessConsole console;
+    int code = -1;
+    int polls = 0;
+    {
+        HungUpKeyboard keyboard;
+        code = runShell("sleep 0.3; exit 4");
+        polls = keyboard.polls;
+        setConsoleBackend(&console);
+    }
+    EXPECT_EQ(code, 4);
+    EXPECT_GE(polls, 1);
+    EXPECT_LE(polls, 3);
+}
+
+TEST(HostedConsole, TheOuterTerminalsVariablesStayOutside) {
+    HeadlessConsole console;
+    const char* const outer[] = {"TMUX", "TMUX_PANE", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "COLORTERM", "TERMCAP"};
+    for (const char* name : outer) setenv(name, "outer", 1);
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("env | grep 'outer$' | cut -d= -f1 | tr '\\n' ' '; echo end"), 0);
+    for (const char* name : outer) unsetenv(name);
+    EXPECT_EQ(trimmed(screenRow(1)), "end");
+}
+
 TEST(HostedConsole, CursorFollowsTheChildThenShowsAsBefore) {
     HeadlessConsole console;
     fillScreen(' ', 7, 0);
@@ -298,6 +457,56 @@ TEST(HostedConsole, CursorFollowsTheChildThenShowsAsBefore) {
     EXPECT_EQ(cursorColumn(), 43);
     EXPECT_EQ(cursorRow(), 12);
     EXPECT_FALSE(cursorShown());
+}
+
+TEST(HostedConsole, HostileSequencesAreDrawnAroundNotObeyed) {
+    // Sequences that overrun libvterm's parameter slots, reach its broken
+    // status answer or loop in it for ever, written whole and in two writes that arrive as two
+    // reads (printf formats); what follows them is drawn as usual.
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"\\033[;;;;:::::;;:::::3J", ""},
+        {"\\033[;;;;:::::;;::", ":::3J"},
+        {"\\033[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;305419896m", ""},
+        {"\\033[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;3054", "19896m"},
+        {"\\033P$qp\\033\\\\", ""},
+        {"\\033P$q", "p\\033\\\\"},
+        {"\\033]0;ti", "tle\\033\\\\"},
+        {"\\033]0;title\\033", "\\\\"},
+        {"\\033[5b", ""},  // repeat the last character: none yet
+        {"\\033[", "5b"},
+    };
+    for (const Case& c : cases) {
+        HeadlessConsole console;
+        fillScreen(' ', 7, 0);
+        moveCursor(1, 1);
+        const std::string script =
+            std::string("printf '") + c.first + "'; sleep 0.05; printf '" + c.second + "done\\033[0;1;31mred'";
+        ASSERT_EQ(runShell(script), 0) << c.first << c.second;
+        EXPECT_EQ(screenText(1, 1, 8), "donered ") << c.first << c.second;
+        EXPECT_EQ(attrAt(5, 1), attrOf(12, 0)) << c.first << c.second;
+    }
+}
+
+TEST(HostedEmulator, GlyphsLibvtermPutsOffTheScreenAreLeftOut) {
+    // A C1 control written as UTF-8 has libvterm put a glyph at column -1.
+    const std::string pieces[][2] = {{"\xc2\x94", ""}, {"\xc2", "\x94"}, {"ab\r\n\xc2\x94", "\x1b[25;80H\xc2\x9b"}};
+    for (const auto& piece : pieces) {
+        HeadlessConsole console;
+        fillScreen(' ', 7, 0);
+        moveCursor(1, 1);
+        HostedEmulator emulator;
+        emulator.loadGrid();
+        for (const std::string& bytes : piece) emulator.feed(bytes.data(), bytes.size());
+        emulator.render();
+        EXPECT_GE(cursorColumn(), 1);
+        EXPECT_LE(cursorColumn(), kScreenCols);
+        EXPECT_GE(cursorRow(), 1);
+        EXPECT_LE(cursorRow(), kScreenRows);
+    }
 }
 
 TEST(HostedConsole, PrintingGoesOnBelowWhatChildrenPrinted) {
