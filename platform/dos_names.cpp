@@ -215,11 +215,18 @@ std::vector<uint32_t> nameEntriesShownAsThemselves(const std::vector<std::string
     return needAlias;
 }
 
+std::string textOfKey(Key key) {
+    char bytes[sizeof(Key)];
+    std::memcpy(bytes, &key, sizeof bytes);
+    return std::string(bytes, strnlen(bytes, sizeof bytes));
+}
+
 // One round: every pending entry wants its alias of `attempt`; a free one goes
 // to the first in host-name order that wants it. `taken` (sorted) gains the
 // names given. Returns the entries still without a name.
 std::vector<uint32_t> giveAliases(const std::vector<std::string_view>& hostNames, const std::vector<uint32_t>& pending,
-                                  uint32_t attempt, std::vector<Key>* taken, std::vector<Key>* names) {
+                                  uint32_t attempt, std::vector<Key>* taken, std::vector<Key>* names,
+                                  const DosNameTable::TakenElsewhere& takenElsewhere) {
     std::vector<Want> wants;
     wants.reserve(pending.size());
     for (uint32_t entry : pending) wants.push_back({aliasKey(hostNames[entry], attempt), entry});
@@ -231,7 +238,9 @@ std::vector<uint32_t> giveAliases(const std::vector<std::string_view>& hostNames
     for (size_t i = 0; i < wants.size();) {
         size_t end = i;
         while (end < wants.size() && wants[end].key == wants[i].key) ++end;
-        if (!std::binary_search(taken->begin(), taken->begin() + static_cast<long>(takenBefore), wants[i].key)) {
+        const Key key = wants[i].key;
+        if (!std::binary_search(taken->begin(), taken->begin() + static_cast<long>(takenBefore), key) &&
+            !(takenElsewhere && takenElsewhere(textOfKey(key)))) {
             (*names)[wants[i].entry] = wants[i].key;
             taken->push_back(wants[i].key);
             ++i;
@@ -244,21 +253,18 @@ std::vector<uint32_t> giveAliases(const std::vector<std::string_view>& hostNames
 
 }  // namespace
 
-DosNameTable::DosNameTable(const std::vector<std::string_view>& hostNames) : names_(hostNames.size(), 0) {
+DosNameTable::DosNameTable(const std::vector<std::string_view>& hostNames, const TakenElsewhere& takenElsewhere)
+    : names_(hostNames.size(), 0) {
     std::vector<uint32_t> pending = nameEntriesShownAsThemselves(hostNames, &names_);
     std::vector<Key> taken;
     for (Key key : names_)
         if (key) taken.push_back(key);
     std::sort(taken.begin(), taken.end());
     for (uint32_t attempt = 0; !pending.empty(); ++attempt)
-        pending = giveAliases(hostNames, pending, attempt, &taken, &names_);
+        pending = giveAliases(hostNames, pending, attempt, &taken, &names_, takenElsewhere);
 }
 
-std::string DosNameTable::name(size_t entry) const {
-    char bytes[sizeof(Key)];
-    std::memcpy(bytes, &names_[entry], sizeof bytes);
-    return std::string(bytes, strnlen(bytes, sizeof bytes));
-}
+std::string DosNameTable::name(size_t entry) const { return textOfKey(names_[entry]); }
 
 size_t DosNameTable::find(std::string_view dosName) const {
     if (dosName.empty() || dosName.size() > kMaxNameLength || dosName.find('\0') != std::string_view::npos)
@@ -369,6 +375,161 @@ std::string DosNameTable::nameIn(const std::vector<std::string_view>& hostNames,
     const std::vector<uint32_t> subset = rivals(hostNames, dosUpper(hostNames[entry]), &family);
     const size_t own = static_cast<size_t>(std::find(subset.begin(), subset.end(), entry) - subset.begin());
     return tableOf(hostNames, subset).name(own);
+}
+
+// ---- one folder's names, walked ----------------------------------------------------
+
+namespace {
+
+constexpr char kNameChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&'()-@^_`{}~";
+constexpr uint64_t kNameRadix = sizeof kNameChars - 1;  // 52
+constexpr uint64_t kExtCodes = 1 + kNameRadix + kNameRadix * kNameRadix + kNameRadix * kNameRadix * kNameRadix;
+
+struct NameDigits {
+    uint8_t of[256] = {};  // 1 to 52 for the characters of names
+    constexpr NameDigits() {
+        for (size_t i = 0; i < kNameRadix; ++i)
+            of[static_cast<unsigned char>(kNameChars[i])] = static_cast<uint8_t>(i + 1);
+    }
+};
+constexpr NameDigits kNameDigits;
+
+// A part of an 8.3 name as a bijective base-52 numeral: digits 1 to 52, so
+// parts of different lengths never share a number.
+uint64_t partCode(std::string_view part) {
+    uint64_t code = 0;
+    for (char c : part) code = code * kNameRadix + kNameDigits.of[static_cast<unsigned char>(c)];
+    return code;
+}
+
+// A valid upper-case 8.3 name as one number, one to one: at most some
+// 5.5 * 10^13 base parts times 143,365 extensions, well within 64 bits.
+uint64_t nameCode(std::string_view name) {
+    const size_t dot = name.find('.');
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    return partCode(name.substr(0, dot)) * kExtCodes + partCode(ext);
+}
+
+// What an entry would like to show as: its name upper-cased when that is an
+// 8.3 name, else its first alias. Writes up to 12 characters; returns how many.
+size_t firstChoice(std::string_view hostName, char* out) {
+    if (!validName(hostName, true)) return writeAlias(hostName, 0, out);
+    for (size_t i = 0; i < hostName.size(); ++i) out[i] = upperOf(hostName[i]);
+    return hostName.size();
+}
+
+// What an entry would like to show as, as a number spread evenly over 64
+// bits: the mix is one to one, so two entries share it only when they want
+// the same name.
+uint64_t wantKey(std::string_view dosName) { return mixBits(nameCode(dosName)); }
+
+bool isCaseVariant(std::string_view hostName) { return validName(hostName, true) && !validName(hostName, false); }
+
+uint64_t firstAliasKey(std::string_view hostName) {
+    char alias[kMaxNameLength];
+    return wantKey(std::string_view(alias, writeAlias(hostName, 0, alias)));
+}
+
+// Three probes into about 30 bits an entry: some 0.4% of the aliases are held back for nothing.
+constexpr int kTwinProbes = 3;
+size_t twinAliasBit(uint64_t key, int probe, size_t bits) {
+    const int shift = 21 * probe;
+    return static_cast<size_t>((shift ? (key >> shift) | (key << (64 - shift)) : key) & (bits - 1));
+}
+
+constexpr int kBucketBits = 16;
+constexpr uint64_t kMaxReserved = uint64_t(1) << 22;
+constexpr uint64_t kMinTwinBits = uint64_t(1) << 12, kMaxTwinBits = uint64_t(1) << 23;
+
+}  // namespace
+
+// A folder takes more than 16 bytes of the host's listing an entry: reserving
+// that many is an upper bound that costs address space only.
+DosFolderNames::DosFolderNames(uint64_t sizeHint) {
+    wanted_.reserve(static_cast<size_t>(std::min(sizeHint / 16, kMaxReserved)));
+    uint64_t bits = kMinTwinBits;
+    while (bits < sizeHint && bits < kMaxTwinBits) bits *= 2;  // about 30 bits an entry
+    twinAliases_.assign(bits, false);
+}
+
+void DosFolderNames::count(std::string_view hostName) {
+    char choice[kMaxNameLength];
+    wanted_.push_back(wantKey(std::string_view(choice, firstChoice(hostName, choice))));
+    if (!isCaseVariant(hostName)) return;
+    const uint64_t key = firstAliasKey(hostName);
+    for (int k = 0; k < kTwinProbes; ++k) twinAliases_[twinAliasBit(key, k, twinAliases_.size())] = true;
+}
+
+bool DosFolderNames::mayBeTwinAlias(uint64_t key) const {
+    for (int k = 0; k < kTwinProbes; ++k)
+        if (!twinAliases_[twinAliasBit(key, k, twinAliases_.size())]) return false;
+    return true;
+}
+
+void DosFolderNames::endCount() {
+    std::sort(wanted_.begin(), wanted_.end());
+    given_.assign(wanted_.size(), false);
+    for (size_t i = 1; i < wanted_.size(); ++i)
+        if (wanted_[i] == wanted_[i - 1] && (contested_.empty() || contested_.back() != wanted_[i]))
+            contested_.push_back(wanted_[i]);
+    buckets_.assign((size_t(1) << kBucketBits) + 1, 0);
+    for (uint64_t key : wanted_) ++buckets_[(key >> (64 - kBucketBits)) + 1];
+    for (size_t b = 1; b < buckets_.size(); ++b) buckets_[b] += buckets_[b - 1];
+}
+
+bool DosFolderNames::contested(uint64_t key) const {
+    return std::binary_search(contested_.begin(), contested_.end(), key);
+}
+
+bool DosFolderNames::counted(uint64_t key, size_t* position) const {
+    const size_t bucket = key >> (64 - kBucketBits);
+    const auto first = wanted_.begin() + buckets_[bucket], last = wanted_.begin() + buckets_[bucket + 1];
+    const auto it = std::lower_bound(first, last, key);
+    *position = static_cast<size_t>(it - wanted_.begin());
+    return it != last && *it == key;
+}
+
+DosFolderNames::Want DosFolderNames::want(std::string_view hostName) const {
+    Want w;
+    w.length = static_cast<uint8_t>(firstChoice(hostName, w.choice));
+    w.aliased = !validName(hostName, true);
+    w.key = wantKey(std::string_view(w.choice, w.length));
+    if (!buckets_.empty()) __builtin_prefetch(wanted_.data() + buckets_[w.key >> (64 - kBucketBits)]);
+    return w;
+}
+
+DosFolderNames::Outcome DosFolderNames::name(std::string_view hostName, const Want& want, std::string* dosName) {
+    const uint64_t key = want.key;
+    size_t position = 0;
+    if (!counted(key, &position)) return Skipped;
+    while (position < wanted_.size() && wanted_[position] == key && given_[position]) ++position;
+    if (position == wanted_.size() || wanted_[position] != key) return Skipped;  // more than were counted
+    given_[position] = true;
+    if (contested(key) || (want.aliased && mayBeTwinAlias(key))) {
+        held_.push_back(keptText_.size());
+        keptText_.append(hostName);
+        keptText_.push_back('\0');
+        heldKeys_.push_back(key);
+        return Held;
+    }
+    dosName->assign(want.choice, want.length);
+    return Named;
+}
+
+// Taken by an entry named in the walk: one alone in wanting that name.
+bool DosFolderNames::takenOutside(std::string_view dosName) const {
+    const uint64_t key = wantKey(dosName);
+    size_t position = 0;
+    return counted(key, &position) && !contested(key) &&
+           !std::binary_search(heldKeys_.begin(), heldKeys_.end(), key);
+}
+
+void DosFolderNames::nameHeld() {
+    std::sort(heldKeys_.begin(), heldKeys_.end());
+    std::vector<std::string_view> hosts;
+    hosts.reserve(held_.size());
+    for (size_t i = 0; i < held_.size(); ++i) hosts.push_back(heldHost(i));
+    heldNames_ = DosNameTable(hosts, [this](std::string_view dosName) { return takenOutside(dosName); });
 }
 
 DosPattern dosCompilePattern(std::string_view pattern) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +44,13 @@ std::string dosAliasAttempt(std::string_view hostName, uint32_t attempt);
 class DosNameTable {
 public:
     static constexpr size_t npos = static_cast<size_t>(-1);
+    // Says whether an entry left out of the table already shows as an 8.3 name.
+    using TakenElsewhere = std::function<bool(std::string_view dosName)>;
     DosNameTable() = default;
     // The names of one folder's entries: all different, none "." or "..".
-    explicit DosNameTable(const std::vector<std::string_view>& hostNames);
+    // With takenElsewhere, the entries are part of a folder whose other
+    // entries show as the names it says are taken; aliases pass those by.
+    explicit DosNameTable(const std::vector<std::string_view>& hostNames, const TakenElsewhere& takenElsewhere = {});
     size_t size() const { return names_.size(); }
     // What entry `entry` (an index into the host names given) shows as.
     std::string name(size_t entry) const;
@@ -64,6 +69,62 @@ private:
     mutable std::vector<uint32_t> byName_;  // entries in the order of their names
     mutable size_t lookups_ = 0;
 };
+
+// The names of one folder, as DosNameTable gives them, worked out in two
+// walks of the folder at about 9 bytes an entry instead of a copy of every
+// host name. The first walk counts what each entry would like to show as (its
+// name upper-cased, else its first alias) as one number. In the second walk
+// an entry alone in wanting its name gets it at once. The few that compete
+// (case twins, an alias wanted twice or already a real name, and entries
+// whose alias a case twin may want) are held back and named together at the
+// end by a DosNameTable of their own, in which the rest of the folder counts
+// as taken.
+class DosFolderNames {
+public:
+    // sizeHint: the folder's size in bytes as the host gives it, for sizing.
+    explicit DosFolderNames(uint64_t sizeHint = 0);
+    // The first walk: every entry of the folder but "." and "..".
+    void count(std::string_view hostName);
+    void endCount();
+    // The second walk, the entries in any order, each once. An entry the first
+    // walk did not count, or one given twice, is skipped: the folder changed
+    // meanwhile, and an entry that came since is not listed rather than listed
+    // under another's name.
+    enum Outcome { Named, Held, Skipped };
+    Outcome name(std::string_view hostName, std::string* dosName) { return name(hostName, want(hostName), dosName); }
+    // The same in two steps, so that a walk can work out what the next entry
+    // wants (and fetch what its answer needs) before it names the one before.
+    struct Want {
+        char choice[12];
+        uint8_t length;
+        bool aliased;
+        uint64_t key;
+    };
+    Want want(std::string_view hostName) const;
+    Outcome name(std::string_view hostName, const Want& want, std::string* dosName);
+    // After the second walk: the entries held back, in the order they were held.
+    void nameHeld();
+    size_t heldCount() const { return held_.size(); }
+    std::string_view heldHost(size_t i) const { return keptText_.c_str() + held_[i]; }
+    std::string heldName(size_t i) const { return heldNames_.name(i); }
+
+private:
+    bool contested(uint64_t key) const;
+    bool counted(uint64_t key, size_t* position) const;
+    bool takenOutside(std::string_view dosName) const;
+    bool mayBeTwinAlias(uint64_t key) const;
+
+    std::vector<uint64_t> wanted_;     // what each entry would like to show as, mixed, sorted
+    std::vector<uint32_t> buckets_;    // where each value of the top 16 bits starts in wanted_
+    std::vector<bool> given_;          // by position in wanted_
+    std::vector<uint64_t> contested_;  // wanted by several, sorted
+    std::vector<bool> twinAliases_;    // first aliases of names that may be case twins, as a Bloom filter
+    std::string keptText_;             // host names of the held entries, NUL ended
+    std::vector<size_t> held_;         // offsets into keptText_
+    std::vector<uint64_t> heldKeys_;   // what they would like to show as, sorted
+    DosNameTable heldNames_;
+};
+
 // A search pattern in the 11-character form DOS compares names in: eight name
 // characters and three extension characters, blank padded, '*' expanded to '?'.
 struct DosPattern {

@@ -15,8 +15,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -262,6 +264,40 @@ TEST(DosNames, HostNamesShowAsThemselvesUpperCasedOrAsAnAlias) {
     EXPECT_EQ(aliases.size(), 1000u);
 }
 
+// Aliases are how users and saved lists know long-named files: a change of the
+// hash would silently rename every one of them. These are the aliases users
+// have, written down once; attempt 1 and the counting attempts are pinned too.
+TEST(DosNames, AliasesAreTheOnesUsersAlreadyKnow) {
+    const std::string longName = "Long-" + std::string(91, 'q') + ".pdf";  // 100 characters
+    const struct {
+        std::string host;
+        uint32_t attempt;
+        const char* alias;
+    } cases[] = {
+        {"visible-name.txt", 0, "VI~2NBYH.TXT"},
+        {"visible-name.txt", 1, "VI~PR1JU.TXT"},
+        {"Holiday photos.tar.gz", 0, "HO~UTUVG.GZ"},
+        {"Holiday photos.tar.gz", 1, "HO~U2RZD.GZ"},
+        {"a b", 0, "AB~EMO26"},
+        {"a b", 16, "AB~00000"},
+        {"a b", 16 + 36 * 36 + 1, "AB~00101"},
+        {".hidden", 0, "HI~USITB"},
+        {"my file+name[1].txt", 0, "MY~2VQ2D.TXT"},
+        {"\xc3\xbc" "ber.txt", 0, "BE~USYJC.TXT"},
+        {"notes.markdown", 0, "NO~DVKM4.MAR"},
+        {"x", 0, "X~5GSC98"},
+        {"~tilde~.doc", 0, "TI~MB5QB.DOC"},
+        {"...dots", 0, "DO~ZP2MQ"},
+        {"trailing.", 0, "TR~S3NH9"},
+        {"CON.LOG;1", 0, "CO~X7773.LOG"},
+        {longName, 0, "LO~TF0N2.PDF"},
+        {longName, 15, "LO~NBR27.PDF"},
+        {longName, 16, "LO~00000.PDF"},
+    };
+    for (const auto& t : cases) EXPECT_EQ(dosAliasAttempt(t.host, t.attempt), t.alias) << t.host << " #" << t.attempt;
+    EXPECT_EQ(dosAliasFor("visible-name.txt"), "VI~2NBYH.TXT");
+}
+
 TEST(DosNames, WildcardsFollowTheEightThreeFieldsOfDos) {
     const struct {
         const char* pattern;
@@ -495,6 +531,126 @@ TEST(DosNames, TheNamesDependOnTheSetOfHostNamesOnly) {
         }
 }
 
+// A folder walked twice at about 9 bytes an entry shows the names of the whole
+// folder, in whatever order the walks meet the entries.
+TEST(DosNames, AWalkedFolderShowsTheNamesOfTheWholeFolder) {
+    const std::vector<std::string> longs = longNames(100000);
+    std::vector<std::string> hosts = longs;
+    for (const std::string& n : lookAlikes(longs, sharingFirstAlias(longs))) hosts.push_back(n);
+    for (int i = 0; i < 2000; ++i) hosts.push_back("f" + std::to_string(i) + ".txt");
+    std::shuffle(hosts.begin(), hosts.end(), std::mt19937(11));
+    const auto whole = shownNames(hosts);
+
+    std::vector<std::string> secondWalk = hosts;
+    std::shuffle(secondWalk.begin(), secondWalk.end(), std::mt19937(12));
+    // As a host's folder of that many names measures, and with no size known:
+    // then the filter is full and every alias is held back, named at the end.
+    for (const uint64_t sizeHint : {uint64_t(32) * hosts.size(), uint64_t(0)}) {
+        DosFolderNames walked(sizeHint);
+        for (const std::string& h : hosts) walked.count(h);
+        walked.endCount();
+        std::map<std::string, std::string> shown;
+        for (const std::string& h : secondWalk) {
+            std::string name;
+            const DosFolderNames::Outcome outcome = walked.name(h, &name);
+            ASSERT_NE(outcome, DosFolderNames::Skipped) << h;
+            if (outcome == DosFolderNames::Named) shown[h] = name;
+        }
+        walked.nameHeld();
+        for (size_t i = 0; i < walked.heldCount(); ++i) shown[std::string(walked.heldHost(i))] = walked.heldName(i);
+        EXPECT_EQ(shown, whole) << sizeHint;
+        EXPECT_GT(walked.heldCount(), 20u);  // the clashing ones were worked out together
+        if (sizeHint) EXPECT_LT(walked.heldCount(), 2000u);  // and only those
+        else EXPECT_GT(walked.heldCount(), 20000u);
+    }
+}
+
+// Small folders crowded with clashes of every kind: case twins, real names
+// spelled like another entry's aliases, long names that share prefix and
+// extension. Walked, each shows the names of the whole folder.
+TEST(DosNames, CrowdedFoldersWalkedShowTheNamesOfTheWholeFolder) {
+    std::mt19937 random(5);
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    const std::vector<std::string> words = {"readme", "notes", "a", "data", "x y", "report-1", "report-2", ".cfg"};
+    const std::vector<std::string> exts = {"", ".txt", ".TXT", ".tar.gz", ".markdown"};
+    size_t held = 0, named = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::set<std::string> unique;
+        while (unique.size() < 24) {
+            std::string name = words[pick(words.size())] + exts[pick(exts.size())];
+            if (pick(2)) name = dosUpper(name);
+            else if (pick(3) == 0) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            if (!unique.empty() && pick(4) == 0) {  // spelled like an alias of another entry
+                const std::string& other = *std::next(unique.begin(), static_cast<long>(pick(unique.size())));
+                name = dosAliasAttempt(other, static_cast<uint32_t>(pick(3)));
+                if (pick(2)) name = lowered(name);
+            }
+            unique.insert(name);
+        }
+        std::vector<std::string> hosts(unique.begin(), unique.end());
+        std::shuffle(hosts.begin(), hosts.end(), random);
+        const auto whole = shownNames(hosts);
+        DosFolderNames walked(1 << 20);  // a roomy filter: most entries are named as they are met
+        for (const std::string& h : hosts) walked.count(h);
+        walked.endCount();
+        std::map<std::string, std::string> shown;
+        for (const std::string& h : hosts) {
+            std::string name;
+            if (walked.name(h, &name) == DosFolderNames::Named) shown[h] = name;
+        }
+        named += shown.size();
+        walked.nameHeld();
+        held += walked.heldCount();
+        for (size_t i = 0; i < walked.heldCount(); ++i) shown[std::string(walked.heldHost(i))] = walked.heldName(i);
+        ASSERT_EQ(shown, whole) << "round " << round;
+    }
+    EXPECT_GT(held, 300u);   // the clashes were there
+    EXPECT_GT(named, 300u);  // and so were names alone
+}
+
+// A case twin loses its name and wants its first alias in the same round as
+// a long name whose first alias is the same (found by search, kept here):
+// the twin sorts first and takes it, whichever the search meets first.
+TEST_F(DosWorld, ACaseTwinAndALongNameWantingOneAliasGetTheNamesOfTheWholeFolder) {
+    const std::string longName = "readme-copy-26873022.txt";
+    ASSERT_EQ(dosHashAlias(longName), dosHashAlias("Readme.txt"));
+    const std::vector<std::string> hosts = {"Readme.txt", "README.TXT", longName, "other.txt", "a long one.txt"};
+    for (const std::string& h : hosts) tmp.write("c/" + h, h);
+    mapCD();
+    const auto whole = shownNames(hosts);
+    EXPECT_EQ(whole.at("Readme.txt"), dosHashAlias("Readme.txt"));
+    EXPECT_EQ(whole.at(longName), dosAliasAttempt(longName, 1));
+
+    std::vector<std::string> expected;
+    for (const auto& entry : whole) expected.push_back(entry.second);
+    EXPECT_EQ(sorted(findAll("C:\\*.*", 0)), sorted(expected));
+    for (const auto& [host, name] : whole) EXPECT_EQ(readThrough("C:\\" + name), host) << name;
+}
+
+// Entries that were not there at the count, or come twice, are never listed
+// under a name another entry has.
+TEST(DosNames, AWalkSkipsWhatTheCountDidNotSee) {
+    DosFolderNames walked;
+    for (const char* h : {"readme.txt", "README.TXT", "notes.txt", "a long name.txt"}) walked.count(h);
+    walked.endCount();
+    std::string name;
+    EXPECT_EQ(walked.name("notes.txt", &name), DosFolderNames::Named);
+    EXPECT_EQ(name, "NOTES.TXT");
+    EXPECT_EQ(walked.name("notes.txt", &name), DosFolderNames::Skipped);   // met again
+    EXPECT_EQ(walked.name("Notes.txt", &name), DosFolderNames::Skipped);   // came since: a twin of NOTES.TXT
+    EXPECT_EQ(walked.name("other.txt", &name), DosFolderNames::Skipped);   // came since
+    EXPECT_EQ(walked.name("readme.txt", &name), DosFolderNames::Held);
+    EXPECT_EQ(walked.name("README.TXT", &name), DosFolderNames::Held);
+    EXPECT_EQ(walked.name("Readme.txt", &name), DosFolderNames::Skipped);  // a third twin the count did not see
+    EXPECT_EQ(walked.name("a long name.txt", &name), DosFolderNames::Named);
+    EXPECT_EQ(name, dosHashAlias("a long name.txt"));
+    walked.nameHeld();
+    ASSERT_EQ(walked.heldCount(), 2u);
+    EXPECT_EQ(walked.heldHost(0), "readme.txt");
+    EXPECT_EQ(walked.heldName(0), dosHashAlias("readme.txt"));
+    EXPECT_EQ(walked.heldName(1), "README.TXT");
+}
+
 TEST_F(DosWorld, EveryListedNameOpensTheFileItWasListedFor) {
     // The clashing pairs of 100,000 long names, planted look-alikes, and company.
     const std::vector<std::string> longs = longNames(100000);
@@ -615,6 +771,56 @@ TEST_F(DosWorld, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(dosChDir("X"), DOS_OK);
     EXPECT_EQ(dosChDir("MISSING"), DOS_PATH_NOT_FOUND);
     EXPECT_EQ(dosCurrentPath(), "D:\\X");
+}
+
+// A folder removed on the host under a current directory: the next use of
+// that directory falls back to the nearest parent still there (the root at
+// worst), so the drive is never stuck in a folder that is gone.
+TEST_F(DosWorld, ARemovedCurrentDirectoryFallsBackToItsNearestParent) {
+    const struct {
+        const char* what;
+        std::function<std::string()> use;  // what the use reports
+        const char* removed;               // below c/, the deepest first
+        const char* expected;
+        const char* nowCurrent;
+    } cases[] = {
+        {"current path", [] { return dosCurrentPath(); }, "a/b/c", "C:\\A\\B", "C:\\A\\B"},
+        {"current path, two gone", [] { return dosCurrentPath(); }, "a/b", "C:\\A", "C:\\A"},
+        {"all gone", [] { return dosCurrentPath(); }, "a", "C:\\", "C:\\"},
+        {"directory of drive C",
+         [] {
+             std::string dir;
+             return dosGetCurDir(3, &dir) == DOS_OK ? dir : "error";
+         },
+         "a/b/c", "A\\B", "C:\\A\\B"},
+        {"host folder", [] { return dosCurrentHostDir(); }, "a/b/c", "/c/a/b", "C:\\A\\B"},
+        {"a search", [] { return findAll("*.*", dosattr::Directory).back(); }, "a/b/c", "IN.TXT", "C:\\A\\B"},
+        {"change to a sibling", [] { return std::to_string(dosChDir("..\\SIBLING")); }, "a/b/c", "0",
+         "C:\\A\\SIBLING"},
+        {"open a relative name", [] { return readThrough("IN.TXT"); }, "a/b/c", "in B", "C:\\A\\B"},
+    };
+    for (const auto& t : cases) {
+        tmp.write("c/a/b/c/deep.txt", "deep");
+        tmp.write("c/a/b/in.txt", "in B");
+        tmp.mkdir("c/a/sibling");
+        mapCD();
+        ASSERT_EQ(dosChDir("C:\\A\\B\\C"), DOS_OK);
+        std::filesystem::remove_all(c("/") + t.removed);
+        std::string got = t.use();
+        if (got.rfind(tmp.path(), 0) == 0) got.erase(0, tmp.path().size());
+        EXPECT_EQ(got, t.expected) << t.what;
+        EXPECT_EQ(dosCurrentPath(), t.nowCurrent) << t.what;
+    }
+    // A drive that is not ready keeps its directory for when it is back.
+    tmp.write("d/x/y/f.txt", "f");
+    mapCD();
+    ASSERT_EQ(dosChDir("D:\\X\\Y"), DOS_OK);
+    std::filesystem::rename(tmp.path() + "/d", tmp.path() + "/away");
+    std::string dir;
+    EXPECT_EQ(dosGetCurDir(4, &dir), DOS_OK);
+    std::filesystem::rename(tmp.path() + "/away", tmp.path() + "/d");
+    EXPECT_EQ(dosGetCurDir(4, &dir), DOS_OK);
+    EXPECT_EQ(dir, "X\\Y");
 }
 
 TEST_F(DosWorld, PathsLongerThanTheBuffersAreRefused) {
@@ -1169,6 +1375,23 @@ TEST_F(DosWorld, AFullDiskStopsAWriteShortWithoutADeviceError) {
 
 // ---- a big folder ------------------------------------------------------------------------
 
+// What the resident size of this process grows by at most while `run` runs, in KiB;
+// -1 when the host cannot say.
+long peakGrowthKb(const std::function<void()>& run) {
+    const auto statusKb = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+        return -1L;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";  // starts the peak afresh
+    const long before = statusKb("VmRSS:");
+    if (statusKb("VmHWM:") > before + 1024) return -1;  // the peak was not reset
+    run();
+    return statusKb("VmHWM:") - before;
+}
+
 TEST_F(DosWorld, AHundredThousandFilesAreSearchedQuickly) {
     constexpr int kFiles = 100000;
     const std::string folder = tmp.mkdir("c/big");
@@ -1203,6 +1426,17 @@ TEST_F(DosWorld, AHundredThousandFilesAreSearchedQuickly) {
                 "opening one by name %.1f ms\n",
                 kFiles, ms(first - start), ms(page - start), ms(all - start), ms(opened - all));
     RecordProperty("findFirstMs", std::to_string(ms(first - start)));
+
+    // A search keeps a few bytes an entry, not a copy of every name.
+    int listed = 0;
+    const long growthKb = peakGrowthKb([&] {
+        for (int rc = dosFindFirst("C:\\BIG\\*.*", 0x20 | dosattr::NamesOnly, &f); rc == DOS_OK; rc = dosFindNext(&f))
+            ++listed;
+    });
+    if (growthKb < 0) GTEST_SKIP() << "no peak resident size here";
+    EXPECT_EQ(listed, kFiles);
+    std::printf("[ memory   ] %d files: the search grew by %ld KiB\n", kFiles, growthKb);
+    EXPECT_LT(growthKb * 1024, 30L * kFiles);
 }
 
 }  // namespace
