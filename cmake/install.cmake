@@ -24,13 +24,22 @@ endforeach()
 add_custom_target(foldrix_man ALL DEPENDS ${foldrix_man_pages})
 install(FILES ${foldrix_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian keeps a package's changelog compressed beside its copyright.
+set(foldrix_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${foldrix_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${foldrix_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+add_custom_target(foldrix_changelog ALL DEPENDS ${foldrix_changelog})
+install(FILES ${foldrix_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # make deb: a Debian package of the same tree, installed under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME foldrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_CONTACT "FOLDRIX developers <foldrix@localhost>")
+set(CPACK_PACKAGE_CONTACT "FOLDRIX developers <foldrix@example.com>")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen text shell for downloads, zip files and file management")
 set(CPACK_PACKAGE_DESCRIPTION "A keyboard-driven 80x25 text-mode shell, first written for DOS: it lists the
 files a download brought, makes and unpacks zip files with Info-ZIP, copies,

@@ -153,7 +153,7 @@ TEST(Package, TheDebianPackageHoldsTheProgramsDataAndManPages) {
     const std::string contents = shell("dpkg-deb -c '" + path + "'");
     for (const char* file : {"./usr/bin/foldrix", "./usr/bin/leafout", "./usr/share/foldrix/folduser.man",
                              "./usr/share/man/man1/foldrix.1.gz", "./usr/share/man/man1/leafout.1.gz",
-                             "./usr/share/doc/foldrix/copyright"})
+                             "./usr/share/doc/foldrix/copyright", "./usr/share/doc/foldrix/changelog.gz"})
         EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << contents;
     const std::string info = shell("dpkg-deb -I '" + path + "'");
     for (const char* field : {"Package: foldrix", "Version: 1.0", "libncursesw6", "libvterm0", "zip", "unzip"})

@@ -122,6 +122,27 @@ TEST(TerminalE2E, FrameAndColoursLandInTheirCellsAndTheTerminalComesBack) {
     }
 }
 
+// vt100 has no colours: cells with a background show reversed, so bars and
+// windows stay visible; plain cells stay plain.
+TEST(TerminalE2E, AMonochromeTerminalShowsColouredCellsReversed) {
+    TmuxSession::Options options;
+    options.term = "vt100";
+    TmuxSession s(inShell(), options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+    const TmuxSession::Cell corner = s.cell(1, 1), text = s.cell(3, 3), plain = s.cell(50, 12);
+    EXPECT_EQ(corner.glyph, "\u2554") << s.screenDump();
+    EXPECT_TRUE(corner.reverse);
+    EXPECT_EQ(text.glyph, "Y");
+    EXPECT_TRUE(text.reverse);
+    EXPECT_FALSE(plain.reverse);
+    EXPECT_EQ(plain.foreground, -1);
+    s.typeText("x");
+    ASSERT_TRUE(s.waitForText("MODES", kWaitMs)) << s.screenDump();
+    EXPECT_NE(s.screenDump().find("RESTORED 0"), std::string::npos) << s.screenDump();
+    EXPECT_NE(s.screenDump().find("MODES COOKED"), std::string::npos) << s.screenDump();
+}
+
 TEST(TerminalE2E, LeavingFullScreenAndComingBackRedrawsTheGrid) {
     TmuxSession s(inShell());
     ASSERT_TRUE(s.started()) << s.error();
@@ -736,25 +757,15 @@ struct LostCase {
 // foldrix under `trap '' HUP`, its exit status written to STATUS by the wrapper.
 void loseTerminalUnder(const LostCase& c) {
     TempDir root;
-    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
-    root.mkdir("WORK");
-    TmuxSession::Options options = foldrixOptions(root);
-    options.environment.push_back({"COMSPEC", "/bin/sh"});
-    options.environment.push_back({"PS1", "dos> "});
-    options.workDir = root.path() + "/WORK";
     TmuxSession s({"/bin/sh", "-c", "trap '' HUP; \"$0\"; echo $? > \"$1\"", buildDir() + "/foldrix",
                    root.path() + "/STATUS"},
-                  options);
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+                  dosShellOptions(root));
+    ASSERT_TRUE(startedOnMainScreen(s));
     const int foldrix = childOf(s.panePid());
     ASSERT_GT(foldrix, 0);
     int child = -1;
     if (c.inChild) {
-        s.sendKeys({"f"});
-        ASSERT_TRUE(s.waitForText("Print man", kWaitMs)) << s.screenDump();
-        s.sendKeys({"Enter"});
-        ASSERT_TRUE(s.waitForText("dos> ", kWaitMs)) << s.screenDump();
+        ASSERT_TRUE(enterDosShell(s, kWaitMs));
         child = childOf(foldrix);
         ASSERT_GT(child, 0);
     }
@@ -863,8 +874,7 @@ TEST(TerminalE2E, MouseClicksOpenAMenuAndChooseAnItem) {
     TempDir root;
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    ASSERT_TRUE(startedOnMainScreen(s));
     s.typeText(pressAt(30, 3));  // the Zip button
     ASSERT_TRUE(s.waitForText("Browse", kWaitMs)) << s.screenDump();
     const auto [column, row] = placeOf(s, "Browse");
