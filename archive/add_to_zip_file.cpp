@@ -3,7 +3,6 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
 #include "platform/console.h"
 #include "platform/dos_place.h"
 #include "selector/selector.h"
@@ -16,11 +15,6 @@ int addToZipFile() {
     if (selectPath(kSelectFile, file, "Add zipflie", prompt.c_str()) != 0) return 1;
 
     const std::string command = "pkzip " + std::string(zip) + " " + file + " -a";
-    if (!commandFits(command, kZipCommandBytes)) return 1;
-    clearScreenForChild(14);
-    runCommand(command.c_str());
-    Twindow done;
-    done.define(64, 2, 78, 7, 14, 1, 0, 0);
-    waitInBox(done, {{1, "DONE ADDING"}, {2, "FILE TO ZIP"}, {3, "Press A KEY"}}, false);
+    runZipCommand(command, 14, 64, 78, {{1, "DONE ADDING"}, {2, "FILE TO ZIP"}, {3, "Press A KEY"}}, false);
     return 1;
 }

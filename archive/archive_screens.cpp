@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "archive/launcher.h"
 #include "platform/console.h"
+#include "selector/selector.h"
 #include "toolkit/field.h"
 
 namespace {
@@ -48,7 +50,10 @@ bool editShortName(int column, int row, std::string* text) {
     return !field.escapePressed();
 }
 
-bool enterZipName(const char* const lines[4], std::string* name) {
+bool enterZipName(Twindow& background, const char* title, int bottom, const char* const lines[4], std::string* name) {
+    background.define(1, 1, 80, bottom, 14, 1, 0, 0);
+    background.setTitle(title);
+    background.open();
     Twindow box;
     box.define(5, 8, 75, 14, 0, 4, 1, 0);
     box.open();
@@ -58,6 +63,22 @@ bool enterZipName(const char* const lines[4], std::string* name) {
     box.close();
     if (entered && name->empty()) *name = kDefaultZipName;
     return entered;
+}
+
+void runZipCommand(const std::string& command, int foreground, int left, int right,
+                   const std::vector<MessageLine>& doneLines, bool exploding) {
+    if (!commandFits(command, kZipCommandBytes)) return;
+    clearScreenForChild(foreground);
+    runCommand(command.c_str());
+    Twindow done;
+    done.define(left, 2, right, 7, 14, 1, 0, 0);
+    waitInBox(done, doneLines, exploding);
+}
+
+bool chooseZipFile(const char* title, const char* prompt, char* zip) {
+    if (selectPath(kSelectFile, zip, title, prompt) == 0) return true;
+    flushKeyboard();
+    return false;
 }
 
 std::string zipPathIn(const std::string& folder, const std::string& name) {

@@ -34,10 +34,22 @@ bool commandFits(const std::string& command, size_t bufferBytes);
 // with the cursor shown meanwhile. False on Esc; else *text is what was typed.
 bool editShortName(int column, int row, std::string* text);
 
-// Name entry of Zip All Files and Zip Single: the name box over the caller's
-// background window with the four lines, and the name field. False on Esc;
-// an empty entry gives "NONAME.ZIP".
-bool enterZipName(const char* const lines[4], std::string* name);
+// Name entry of Zip All Files and Zip Single: opens `background` over the
+// whole width, rows 1 to `bottom`, titled `title` (the caller closes it),
+// then the name box over it with the four lines, and the name field. False
+// on Esc; an empty entry gives "NONAME.ZIP".
+bool enterZipName(Twindow& background, const char* title, int bottom, const char* const lines[4], std::string* name);
+
+// The ending of the Zip operations: a pkzip line that fits its buffer runs
+// on a screen cleared to `foreground`, then the done box (rows 2 to 7, from
+// column `left` to `right`, yellow on blue) shows its lines until a key.
+// Nothing runs when the line is too long.
+void runZipCommand(const std::string& command, int foreground, int left, int right,
+                   const std::vector<MessageLine>& doneLines, bool exploding);
+
+// The file selector for the zip file of View and Test: false on Esc, and the
+// keys typed ahead are then dropped too. `zip` holds kPathBufferBytes.
+bool chooseZipFile(const char* title, const char* prompt, char* zip);
 
 // The zip file's path in a folder the selector chose: a root ("C:\") loses
 // its backslash first, so one backslash stands after the colon.

@@ -13,32 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "archive/scoped_env.h"
 #include "base/base_test_support.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/hosted_console.h"
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadOld_ = old != nullptr;
-        if (old) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_, old_;
-    bool hadOld_ = false;
-};
 
 class ArchiveWorld : public ::testing::Test {
 protected:

@@ -82,10 +82,7 @@ void cleanWorkDirectory(const std::string& work) {
 int testZipFile() {
     DosPlaceGuard place;
     char zip[kPathBufferBytes];
-    if (selectPath(kSelectFile, zip, " Zip Test ", "Select dirive and file to unzip and test") != 0) {
-        flushKeyboard();
-        return 0;
-    }
+    if (!chooseZipFile(" Zip Test ", "Select dirive and file to unzip and test", zip)) return 0;
     char workText[kConfigTextBytes];
     readConfigField(kWorkDirField, workText);
     const std::string work = workText;

@@ -60,10 +60,7 @@ void pageListing(Twindow& viewer, const std::string& listing) {
 int viewZipFile() {
     DosPlaceGuard place;
     char zip[kPathBufferBytes];
-    if (selectPath(kSelectFile, zip, " View zip ", "Select drive and zip file to view") != 0) {
-        flushKeyboard();
-        return 0;
-    }
+    if (!chooseZipFile(" View zip ", "Select drive and zip file to view", zip)) return 0;
     const std::string listing = listingPath();
     const std::string command = "pkunzip " + std::string(zip) + " -v >" + listing;
     if (!commandFits(command, kViewCommandBytes)) return 1;

@@ -4,7 +4,6 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
 #include "base/config.h"
 #include "platform/console.h"
 #include "platform/dos_place.h"
@@ -67,27 +66,20 @@ int zipAllFiles() {
         flushKeyboard();
         return 0;
     }
-    Twindow background;
-    background.define(1, 1, 80, 24, 14, 1, 0, 0);
-    background.setTitle("Zip all");
-    background.open();
     static const char* const kNameLines[4] = {
         "Enter the name of the file you want to make.",
         "If no extension name is given \".ZIP\" is assumed.",
         "If no file name is given the default name is \"NONAME.ZIP\".",
         "Press ESC to abort.",
     };
+    Twindow background;
     std::string name;
     char zipFolder[kPathBufferBytes], chosenFile[kPathBufferBytes];
-    if (!enterZipName(kNameLines, &name) || !chooseFolders(name, wildcard, zipFolder, chosenFile))
+    if (!enterZipName(background, "Zip all", 24, kNameLines, &name) ||
+        !chooseFolders(name, wildcard, zipFolder, chosenFile))
         return giveUp(background);
 
     const std::string command = "pkzip " + zipPathIn(zipFolder, name) + " " + sourcePattern(chosenFile, wildcard);
-    if (!commandFits(command, kZipCommandBytes)) return 1;
-    clearScreenForChild(15);
-    runCommand(command.c_str());
-    Twindow done;
-    done.define(50, 2, 70, 7, 14, 1, 0, 0);
-    waitInBox(done, {{1, "DONE ZIPING"}, {2, "PRESS ANY"}, {3, "KEY"}}, true);
+    runZipCommand(command, 15, 50, 70, {{1, "DONE ZIPING"}, {2, "PRESS ANY"}, {3, "KEY"}}, true);
     return 1;
 }

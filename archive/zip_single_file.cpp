@@ -3,7 +3,6 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
 #include "platform/console.h"
 #include "platform/dos_place.h"
 #include "selector/selector.h"
@@ -11,17 +10,14 @@
 namespace {
 
 bool enterSingleZipName(std::string* name) {
-    Twindow background;
-    background.define(1, 1, 80, 25, 14, 1, 0, 0);
-    background.setTitle("Zip Single");
-    background.open();
     static const char* const kNameLines[4] = {
         "Give the name of the file you want to make",
         "If no extension name is given .ZIP is assumed",
         "and if no file name is given the default is NONAME.ZIP",
         "Press ESC to abort",
     };
-    const bool entered = enterZipName(kNameLines, name);
+    Twindow background;
+    const bool entered = enterZipName(background, "Zip Single", 25, kNameLines, name);
     background.close();
     return entered;
 }
@@ -38,11 +34,6 @@ int zipSingleFile() {
     if (selectPath(kSelectFile, file, "Zip Single", "Select Drive and file to zip") != 0) return 0;
 
     const std::string command = "pkzip " + zipPathIn(zipFolder, name) + " " + file;
-    if (!commandFits(command, kZipCommandBytes)) return 1;
-    clearScreenForChild(15);
-    runCommand(command.c_str());
-    Twindow done;
-    done.define(64, 2, 78, 7, 14, 1, 0, 0);
-    waitInBox(done, {{1, "DONE ZIPPING"}, {2, "SINGLE FILE"}, {3, "PRESS A KEY"}}, false);
+    runZipCommand(command, 15, 64, 78, {{1, "DONE ZIPPING"}, {2, "SINGLE FILE"}, {3, "PRESS A KEY"}}, false);
     return 1;
 }

@@ -6,13 +6,8 @@
 #include "fileops/fileops_common.h"
 #include "fileops/wildcard_batch.h"
 #include "platform/console.h"
-#include "platform/dos_place.h"
 
 namespace {
-
-const BatchQuestions kQuestions = {"Example: any*.* copies all files", "copy all",
-                                   "Select drive & directory to copy from. Wildcard to use = ",
-                                   "Select the detination drive and directory to copy to"};
 
 void showNoRoom(Twindow& message, const BatchReport& report) {
     showMessage(message, centredLines({{3, "Destination disk does not have enough room"},
@@ -34,18 +29,15 @@ void showEnding(Twindow& message, const BatchReport& report) {
     showMessage(message, centredLines({{4, "Disk error. Copy aborted"}, {5, "Press any key to continue"}}));
 }
 
+const BatchOperation kOperation = {
+    {"Example: any*.* copies all files", "copy all", "Select drive & directory to copy from. Wildcard to use = ",
+     "Select the detination drive and directory to copy to"},
+    false,
+    "Being copied to",
+    5, 5, 58, 15,
+    showEnding,
+};
+
 }  // namespace
 
-int copyAllFiles() {
-    DosPlaceGuard place;
-    Twindow progress, message;
-    defineShadowed(progress, 5, 10, 75, 15, 0, 4);
-    defineShadowed(message, 5, 5, 58, 15, 0, 4);
-    BatchRequest request;
-    request.beingLine = "Being copied to";
-    if (!chooseBatch(kQuestions, &request)) return 1;
-    place.keepDrive(driveOfPath(request.source));
-    place.keepDrive(driveOfPath(request.destination));
-    showEnding(message, runBatch(request, progress));
-    return 1;
-}
+int copyAllFiles() { return runBatchOperation(kOperation); }

@@ -13,20 +13,12 @@ namespace {
 
 constexpr int kProgressRow = 4;
 
-struct CopyWindows {
-    Twindow progress, message;
-    CopyWindows() {
-        defineShadowed(progress, 20, 8, 70, 13, 0, 4);
-        defineShadowed(message, 5, 5, 58, 15, 0, 4);
-    }
-};
-
-void showDiskError(CopyWindows& windows) {
-    if (windows.progress.isOpen()) windows.progress.close();
+void showDiskError(TransferWindows& windows) {
+    windows.closeProgress();
     showMessage(windows.message, centredLines({{4, "Disk error copy aborted"}, {5, "Press any key"}}));
 }
 
-void showNoRoom(CopyWindows& windows, uint64_t length, uint64_t free) {
+void showNoRoom(TransferWindows& windows, uint64_t length, uint64_t free) {
     showMessage(windows.message, centredLines({{3, "Destination disk does not have enough room"},
                                                {4, "File size is " + std::to_string(length)},
                                                {5, "Disk space avaliable " + std::to_string(free)},
@@ -34,32 +26,27 @@ void showNoRoom(CopyWindows& windows, uint64_t length, uint64_t free) {
     flushKeyboard();
 }
 
-void copyChosenFile(const std::string& sourcePath, const std::string& destination, CopyWindows& windows) {
-    const DosPathParts source = dosSplitPath(sourcePath);
-    dosMakeCurrent(source.folder.c_str());
-    SourceFile file(source.name);
-    if (!file.isOpen()) return showDiskError(windows);
-    const uint64_t free = freeSpaceOf(driveOfPath(destination));
-    dosMakeCurrent(destination.c_str());
-    const uint64_t length = file.length();
-    const std::string target = dosJoinPath(destination, source.name);
-    if (sameFolder(source.folder, destination) || isOpenFile(file.handle(), target))
-        return showSameFile(windows.message, 3, "Nothing was copied");
-    if (length > free) {
-        file.close();
-        return showNoRoom(windows, length, free);
+void copyChosenFile(const std::string& sourcePath, const std::string& destination, TransferWindows& windows) {
+    SourceFile file;
+    SingleFile chosen;
+    switch (checkSingleFile(sourcePath, destination, &file, &chosen)) {
+    case SingleFileCheck::CannotOpen: return showDiskError(windows);
+    case SingleFileCheck::SameFile: return showSameFile(windows.message, 3, "Nothing was copied");
+    case SingleFileCheck::NoRoom: return showNoRoom(windows, chosen.length, chosen.free);
+    case SingleFileCheck::Ready: break;
     }
+    const std::string& name = chosen.source.name;
     windows.progress.open();
-    if (presentIn(destination, source.name) && !overwriteAgreed(windows.progress, source.name, "(Y)es or (N)o")) {
+    if (presentIn(destination, name) && !overwriteAgreed(windows.progress, name, "(Y)es or (N)o")) {
         windows.progress.close();
         flushKeyboard();
         return;
     }
-    printMessageLines(windows.progress, centredLines({{1, "Copying"}, {2, source.name}}));
+    printMessageLines(windows.progress, centredLines({{1, "Copying"}, {2, name}}));
     presentScreen();
     TransferProgress progress(windows.progress, kProgressRow);
-    progress.startFile(1, length);
-    const TransferResult copied = copyOpenFile(file.handle(), target, kTransferChunk, progress.step());
+    progress.startFile(1, chosen.length);
+    const TransferResult copied = copyOpenFile(file.handle(), chosen.target, kTransferChunk, progress.step());
     file.close();
     if (copied != TransferResult::Done) return showDiskError(windows);
     windows.progress.close();
@@ -70,7 +57,7 @@ void copyChosenFile(const std::string& sourcePath, const std::string& destinatio
 
 int copyFile() {
     DosPlaceGuard place;
-    CopyWindows windows;
+    TransferWindows windows(20, 8, 70, 13);
     char source[kPathBufferBytes], destination[kPathBufferBytes];
     if (selectPath(kSelectFile, source, "Copy file", "Select dirve and file to copy") == 0) {
         const std::string prompt = std::string("Select drive and dir to copy ") + source + " to";

@@ -16,19 +16,15 @@ using CopyFileTest = FileOpsTest;
 const WindowBox kProgress{20, 8, 70};
 const WindowBox kMessage{5, 5, 58};
 
-// Copy D:\<the one file> to E:\ (a root without subdirectories).
-void copyDToE(HeadlessConsole& console) { console.keys(rootFile('d')).keys(bareRootDir('e')); }
-
 TEST_F(CopyFileTest, ACopyIsByteForByteWithTheSourcesTimeAndMode) {
     const std::string data = patternBytes(150000);
     const std::string source = d.write("BIG.DAT", data);
     chmod(source.c_str(), 0640);
-    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    utimensat(AT_FDCWD, source.c_str(), times, 0);
+    setModifiedTime(source, 1000000000);
     for (bool kernel : {true, false}) {
         SCOPED_TRACE(kernel ? "copy_file_range" : "reads and writes");
         const bool previous = useCopyFileRange(kernel);
-        copyDToE(console);
+        chooseRootFileOfDIntoE(console);
         int rc = -1;
         EXPECT_FALSE(run(copyFile, &rc)) << screenDump();
         useCopyFileRange(previous);
@@ -37,7 +33,7 @@ TEST_F(CopyFileTest, ACopyIsByteForByteWithTheSourcesTimeAndMode) {
         struct stat copied {};
         ASSERT_EQ(stat((e.path() + "/BIG.DAT").c_str(), &copied), 0);
         EXPECT_EQ(copied.st_mode & 0777, 0640u);
-        EXPECT_EQ(copied.st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(modifiedTime(e.path() + "/BIG.DAT"), 1000000000);
         EXPECT_EQ(hostEntries(e.path()), std::vector<std::string>{"BIG.DAT"}) << "no temporary file is left";
         EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
         EXPECT_TRUE(d.read("BIG.DAT") == data);
@@ -55,17 +51,16 @@ TEST_F(CopyFileTest, FreeSpaceExactlyEqualPassesAndOneByteShortRefuses) {
         SCOPED_TRACE(k.length);
         d.write("FILE.DAT", patternBytes(k.length));
         bool refused = false;
-        copyDToE(console);
+        chooseRootFileOfDIntoE(console);
         if (!k.copied)
             console
                 .then([&] {
                     refused = true;
-                    const std::string lines[] = {"Destination disk does not have enough room", "File size is 69633",
-                                                 "Disk space avaliable 69632", "Press any key to continue"};
-                    for (int i = 0; i < 4; ++i) {
-                        EXPECT_EQ(kMessage.at(3 + i, lines[i]), lines[i]);
-                        EXPECT_EQ(kMessage.attr(3 + i, lines[i]), attrOf(14, 4));
-                    }
+                    const std::vector<std::pair<int, std::string>> lines = {
+                        {3, "Destination disk does not have enough room"}, {4, "File size is 69633"},
+                        {5, "Disk space avaliable 69632"}, {6, "Press any key to continue"}};
+                    expectLines(kMessage, lines);
+                    for (const auto& [row, text] : lines) EXPECT_EQ(kMessage.attr(row, text), attrOf(14, 4));
                 })
                 .key('x');
         int rc = -1;
@@ -85,14 +80,11 @@ TEST_F(CopyFileTest, TheOverwriteQuestionKeepsBothFilesOnNAndReplacesOnY) {
     for (int answer : {'n', 'Y'}) {
         SCOPED_TRACE(static_cast<char>(answer));
         bool asked = false;
-        copyDToE(console);
+        chooseRootFileOfDIntoE(console);
         console
             .then([&] {
                 asked = true;
-                const std::string question = "File SAME.TXT already exists overwrite ?";
-                EXPECT_EQ(kProgress.at(2, question), question);
-                EXPECT_EQ(kProgress.attr(2, question), attrOf(0, 4));
-                EXPECT_EQ(kProgress.at(3, "(Y)es or (N)o"), "(Y)es or (N)o");
+                expectOverwriteQuestion(kProgress, "SAME.TXT", "(Y)es or (N)o");
             })
             .key('q')
             .key(answer);
@@ -151,7 +143,7 @@ TEST_F(CopyFileTest, AWriteThatFailsHalfWayLeavesTheOldTargetAndNoTemporary) {
         SCOPED_TRACE(kernel ? "copy_file_range" : "reads and writes");
         const bool previous = useCopyFileRange(kernel);
         bool reported = false;
-        copyDToE(console);
+        chooseRootFileOfDIntoE(console);
         console.key('y').then([&] {
             reported = true;
             EXPECT_EQ(kMessage.at(4, "Disk error copy aborted"), "Disk error copy aborted");
@@ -186,7 +178,7 @@ TEST_F(CopyFileTest, AReadErrorGoesThroughTheCriticalErrorHandlerAndEndsWithTheD
     g_criticalErrors = 0;
     dosSetCriticalErrorHandler(ignoreDeviceError);
     bool reported = false;
-    copyDToE(console);
+    chooseRootFileOfDIntoE(console);
     console.then([&] { reported = kMessage.at(4, "Disk error copy aborted") == "Disk error copy aborted"; }).key('x');
     int rc = -1;
     EXPECT_FALSE(run(copyFile, &rc));

@@ -90,9 +90,11 @@ bool isOpenFile(int sourceHandle, const std::string& path) {
     return fd >= 0 && fstat(fd, &opened) == 0 && hostStat(path, &named) && sameInode(opened, named);
 }
 
-SourceFile::SourceFile(const std::string& name) {
+bool SourceFile::open(const std::string& name) {
+    close();
     int handle = -1;
     if (dosOpen(name.c_str(), DOS_READ, &handle) == DOS_OK) handle_ = handle;
+    return isOpen();
 }
 
 uint64_t SourceFile::length() const {
@@ -103,6 +105,24 @@ uint64_t SourceFile::length() const {
 void SourceFile::close() {
     if (handle_ >= 0) dosClose(handle_);
     handle_ = -1;
+}
+
+SingleFileCheck checkSingleFile(const std::string& sourcePath, const std::string& destination, SourceFile* file,
+                                SingleFile* chosen) {
+    chosen->source = dosSplitPath(sourcePath);
+    dosMakeCurrent(chosen->source.folder.c_str());
+    if (!file->open(chosen->source.name)) return SingleFileCheck::CannotOpen;
+    chosen->free = freeSpaceOf(driveOfPath(destination));
+    dosMakeCurrent(destination.c_str());
+    chosen->length = file->length();
+    chosen->target = dosJoinPath(destination, chosen->source.name);
+    if (sameFolder(chosen->source.folder, destination) || isOpenFile(file->handle(), chosen->target))
+        return SingleFileCheck::SameFile;
+    if (chosen->length > chosen->free) {
+        file->close();
+        return SingleFileCheck::NoRoom;
+    }
+    return SingleFileCheck::Ready;
 }
 
 void showSameFile(Twindow& message, int firstRow, const std::string& outcome, const char* what) {
@@ -151,3 +171,26 @@ bool chooseWildcard(const char* example, bool emptyMeansAll, std::string* wildca
 }
 
 bool isDosFileName(const std::string& name) { return isDosName(dosUpper(name)); }
+
+bool askName(Twindow& window, const std::vector<MessageLine>& prompt, std::string* name) {
+    Tstring field;
+    field.define(35, 11, 14, 1);
+    field.setColors(14, 0);
+    window.open();
+    printMessageLines(window, prompt);
+    showCursor();
+    field.edit();
+    hideCursor();
+    if (field.escapePressed()) {
+        window.close();
+        return false;
+    }
+    *name = field.text();
+    return true;
+}
+
+void showRefusal(Twindow& window, const std::vector<MessageLine>& lines) {
+    window.clearInside();
+    printMessageLines(window, lines);
+    readKey();
+}

@@ -1,6 +1,7 @@
 // Pieces the Move menu's operations share: the drive of a path, the free
 // space of a drive (tests put their own figure in), the duplicate search, the
-// same-file tests, the wildcard choice and the windows' common settings.
+// same-file tests, the checks before a single-file copy or move, the wildcard
+// choice, the name question and the windows' common settings.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_place.h"
 #include "toolkit/message.h"
 #include "toolkit/window.h"
 
@@ -38,10 +40,13 @@ bool isOpenFile(int sourceHandle, const std::string& path);
 // way out.
 class SourceFile {
 public:
-    explicit SourceFile(const std::string& name);
+    SourceFile() = default;
+    explicit SourceFile(const std::string& name) { open(name); }
     ~SourceFile() { close(); }
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
+    // Closes what was open first; true when the name opened.
+    bool open(const std::string& name);
     bool isOpen() const { return handle_ >= 0; }
     int handle() const { return handle_; }
     uint64_t length() const;
@@ -50,6 +55,32 @@ public:
 private:
     int handle_ = -1;
 };
+
+// The two windows of Copy and Move: the progress window, placed by each, and
+// the message window their endings share.
+struct TransferWindows {
+    Twindow progress, message;
+    TransferWindows(int left, int top, int right, int bottom) {
+        defineShadowed(progress, left, top, right, bottom, 0, 4);
+        defineShadowed(message, 5, 5, 58, 15, 0, 4);
+    }
+    void closeProgress() {
+        if (progress.isOpen()) progress.close();
+    }
+};
+
+// The checks before one chosen file is copied or moved into a directory, in
+// the order Copy and Move report them: the source opens in its folder, it is
+// not its own target, and it fits the destination's free space. On Ready the
+// file is open and the current directory is the destination.
+enum class SingleFileCheck { Ready, CannotOpen, SameFile, NoRoom };
+struct SingleFile {
+    DosPathParts source;
+    std::string target;  // the source's name in the destination
+    uint64_t length = 0, free = 0;
+};
+SingleFileCheck checkSingleFile(const std::string& sourcePath, const std::string& destination, SourceFile* file,
+                                SingleFile* chosen);
 
 // The refusal of a copy or move onto its own source: nothing is truncated
 // or deleted. `what` is "file" or "directory"; `outcome` "Nothing was
@@ -80,3 +111,11 @@ bool chooseWildcard(const char* example, bool emptyMeansAll, std::string* wildca
 
 // A name DOS could hold: 8.3, no wildcards or reserved characters.
 bool isDosFileName(const std::string& name);
+
+// The name question of Rename and Make dir: opens `window` with the prompt
+// lines and edits the 14-character name field at (35, 11) in yellow on
+// black. False on Esc (the window is then closed); else *name is the text.
+bool askName(Twindow& window, const std::vector<MessageLine>& prompt, std::string* name);
+
+// A refusal in the open window: the lines replace what it showed until a key.
+void showRefusal(Twindow& window, const std::vector<MessageLine>& lines);

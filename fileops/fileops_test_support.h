@@ -3,9 +3,13 @@
 // selector.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/config.h"
@@ -23,6 +27,10 @@ inline std::vector<int> rootDir(char drive) { return {drive, key::Enter}; }
 inline std::vector<int> bareRootDir(char drive) { return {drive, 'x'}; }
 inline std::vector<int> firstSubdir(char drive) { return {drive, key::Tab, key::Enter}; }
 
+// Copy and Move's choice: the one file of D:\ into E:\ (a root without
+// subdirectories).
+inline void chooseRootFileOfDIntoE(HeadlessConsole& console) { console.keys(rootFile('d')).keys(bareRootDir('e')); }
+
 // Where a window (left, top, right) centres a text on its row `row`.
 struct WindowBox {
     int left, top, right;
@@ -35,6 +43,39 @@ struct WindowBox {
     }
     uint8_t attr(int row, const std::string& text) const { return attrAt(column(text), top + row); }
 };
+
+// The lines a window shows, each checked where it is centred.
+inline void expectLines(const WindowBox& box, const std::vector<std::pair<int, std::string>>& lines) {
+    for (const auto& [row, text] : lines) EXPECT_EQ(box.at(row, text), text) << "row " << row << "\n" << screenDump();
+}
+
+// The overwrite question in the progress window: the question in black on
+// row 2, `yesNo` on row 3.
+inline void expectOverwriteQuestion(const WindowBox& progress, const std::string& name, const std::string& yesNo) {
+    const std::string question = "File " + name + " already exists overwrite ?";
+    EXPECT_EQ(progress.at(2, question), question);
+    EXPECT_EQ(progress.attr(2, question), attrOf(0, 4));
+    EXPECT_EQ(progress.at(3, yesNo), yesNo);
+}
+
+// Ordinary files of a DOS folder in the order a search reports them.
+inline std::vector<std::string> dosFiles(const std::string& pattern) {
+    std::vector<std::string> names;
+    DosFindData found;
+    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
+        names.push_back(found.name);
+    return names;
+}
+
+// A host file's modification time in whole seconds: set, and read back.
+inline void setModifiedTime(const std::string& hostPath, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, hostPath.c_str(), times, 0);
+}
+inline time_t modifiedTime(const std::string& hostPath) {
+    struct stat info {};
+    return stat(hostPath.c_str(), &info) == 0 ? info.st_mtim.tv_sec : -1;
+}
 
 // A drive's free space as the test sets it: exactly `bytes`.
 void setFreeSpaceForTest(uint64_t bytes);

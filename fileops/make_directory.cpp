@@ -6,7 +6,6 @@
 #include "platform/console.h"
 #include "platform/dos_place.h"
 #include "selector/selector.h"
-#include "toolkit/field.h"
 
 namespace {
 
@@ -22,32 +21,17 @@ bool makeDirectoryUnder(const char* place, const std::string& name) {
 
 int makeDirectory() {
     DosPlaceGuard place;
-    Twindow window;
-    defineShadowed(window, 25, 8, 60, 12, 0, 4);
-    Tstring field;
-    field.define(35, 11, 14, 1);
-    field.setColors(14, 0);
     char chosen[kPathBufferBytes];
     if (selectPath(kSelectDirectory, chosen, "Make dir", "Select dirve directoy to make a directory under")) {
         hideCursor();
         return 1;
     }
-    window.open();
-    printMessageLines(window, centredLines({{1, "Give the name of dir to make"}}));
-    showCursor();
-    field.edit();
-    hideCursor();
-    if (field.escapePressed()) {
-        window.close();
-        return 1;
-    }
-    const std::string name = field.text();
+    Twindow window;
+    defineShadowed(window, 25, 8, 60, 12, 0, 4);
+    std::string name;
+    if (!askName(window, centredLines({{1, "Give the name of dir to make"}}), &name)) return 1;
     place.keepDrive(driveOfPath(chosen));
-    if (!makeDirectoryUnder(chosen, name)) {
-        window.clearInside();
-        printMessageLines(window, centredLines({{1, "could not make dir"}, {2, name}}));
-        readKey();
-    }
+    if (!makeDirectoryUnder(chosen, name)) showRefusal(window, centredLines({{1, "could not make dir"}, {2, name}}));
     window.close();
     return 1;
 }

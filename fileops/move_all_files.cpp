@@ -6,13 +6,8 @@
 #include "fileops/fileops_common.h"
 #include "fileops/wildcard_batch.h"
 #include "platform/console.h"
-#include "platform/dos_place.h"
 
 namespace {
-
-const BatchQuestions kQuestions = {"Example: any*.* moves all files", "Move all",
-                                   "Select drive & directory to move files from. Wildcard to use = ",
-                                   "Select the detination drive and directory for moved files"};
 
 std::string filesMoved(const BatchReport& report) {
     return "Total number of files moved " + std::to_string(report.moved);
@@ -71,19 +66,15 @@ void showEnding(Twindow& message, const BatchReport& report) {
     }
 }
 
+const BatchOperation kOperation = {
+    {"Example: any*.* moves all files", "Move all", "Select drive & directory to move files from. Wildcard to use = ",
+     "Select the detination drive and directory for moved files"},
+    true,
+    "Being moved to",
+    10, 6, 60, 16,
+    showEnding,
+};
+
 }  // namespace
 
-int moveAllFiles() {
-    DosPlaceGuard place;
-    Twindow progress, message;
-    defineShadowed(progress, 5, 10, 75, 15, 0, 4);
-    defineShadowed(message, 10, 6, 60, 16, 0, 4);
-    BatchRequest request;
-    request.move = true;
-    request.beingLine = "Being moved to";
-    if (!chooseBatch(kQuestions, &request)) return 1;
-    place.keepDrive(driveOfPath(request.source));
-    place.keepDrive(driveOfPath(request.destination));
-    showEnding(message, runBatch(request, progress));
-    return 1;
-}
+int moveAllFiles() { return runBatchOperation(kOperation); }

@@ -14,26 +14,15 @@ namespace {
 
 constexpr int kProgressRow = 3;
 
-struct MoveWindows {
-    Twindow progress, message;
-    MoveWindows() {
-        defineShadowed(progress, 5, 10, 75, 14, 0, 4);
-        defineShadowed(message, 5, 5, 58, 15, 0, 4);
-    }
-    void closeProgress() {
-        if (progress.isOpen()) progress.close();
-    }
-};
-
 // Also what a read error shows: the source could not be read whole.
-void showCannotOpen(MoveWindows& windows, const std::string& name) {
+void showCannotOpen(TransferWindows& windows, const std::string& name) {
     windows.closeProgress();
     showMessage(windows.message,
                 centredLines({{2, "Disk error,"}, {3, "can't open file"}, {4, name}, {5, "Press any key"}}));
 }
 
 // Also what a write error shows: the destination could not be written whole.
-void showCannotCreate(MoveWindows& windows, const std::string& destination, const std::string& name) {
+void showCannotCreate(TransferWindows& windows, const std::string& destination, const std::string& name) {
     windows.closeProgress();
     showMessage(windows.message, centredLines({{2, "Disk error,"},
                                                {3, "can't create file"},
@@ -41,14 +30,14 @@ void showCannotCreate(MoveWindows& windows, const std::string& destination, cons
                                                {5, "Press any key"}}));
 }
 
-void showNoRoom(MoveWindows& windows, const std::string& name, uint64_t length, uint64_t free) {
+void showNoRoom(TransferWindows& windows, const std::string& name, uint64_t length, uint64_t free) {
     showMessage(windows.message, centredLines({{3, "Not enough disk space"},
                                                {4, "file " + name + " is " + std::to_string(length) + " in size"},
                                                {5, "Disk space avaliable " + std::to_string(free)},
                                                {6, "Press any key"}}));
 }
 
-void removeSource(MoveWindows& windows, const std::string& sourcePath, const DosPathParts& source) {
+void removeSource(TransferWindows& windows, const std::string& sourcePath, const DosPathParts& source) {
     windows.progress.clearInside();
     windows.progress.printAt(2, 2, 14, 4, "Removing old");
     windows.progress.printAt(17, 2, 14, 4, fitInside(windows.progress, sourcePath, 17).c_str());
@@ -58,20 +47,15 @@ void removeSource(MoveWindows& windows, const std::string& sourcePath, const Dos
     dosChDir("\\");
 }
 
-void moveChosenFile(const std::string& sourcePath, const std::string& destination, MoveWindows& windows) {
-    const DosPathParts source = dosSplitPath(sourcePath);
-    dosMakeCurrent(source.folder.c_str());
-    SourceFile file(source.name);
-    if (!file.isOpen()) return showCannotOpen(windows, source.name);
-    const uint64_t free = freeSpaceOf(driveOfPath(destination));
-    dosMakeCurrent(destination.c_str());
-    const uint64_t length = file.length();
-    const std::string target = dosJoinPath(destination, source.name);
-    if (sameFolder(source.folder, destination) || isOpenFile(file.handle(), target))
-        return showSameFile(windows.message, 3, "Nothing was moved");
-    if (length > free) {
-        file.close();
-        return showNoRoom(windows, source.name, length, free);
+void moveChosenFile(const std::string& sourcePath, const std::string& destination, TransferWindows& windows) {
+    SourceFile file;
+    SingleFile chosen;
+    const DosPathParts& source = chosen.source;
+    switch (checkSingleFile(sourcePath, destination, &file, &chosen)) {
+    case SingleFileCheck::CannotOpen: return showCannotOpen(windows, source.name);
+    case SingleFileCheck::SameFile: return showSameFile(windows.message, 3, "Nothing was moved");
+    case SingleFileCheck::NoRoom: return showNoRoom(windows, source.name, chosen.length, chosen.free);
+    case SingleFileCheck::Ready: break;
     }
     windows.progress.open();
     if (presentIn(destination, source.name) && !overwriteAgreed(windows.progress, source.name, "(Y)es or(N)o"))
@@ -80,8 +64,8 @@ void moveChosenFile(const std::string& sourcePath, const std::string& destinatio
     windows.progress.printAt(15, 2, 14, 4, source.name.c_str());
     presentScreen();
     TransferProgress progress(windows.progress, kProgressRow);
-    progress.startFile(1, length);
-    const TransferResult copied = copyOpenFile(file.handle(), target, kTransferChunk, progress.step());
+    progress.startFile(1, chosen.length);
+    const TransferResult copied = copyOpenFile(file.handle(), chosen.target, kTransferChunk, progress.step());
     file.close();
     if (copied == TransferResult::ReadFailed) return showCannotOpen(windows, source.name);
     if (copied != TransferResult::Done) return showCannotCreate(windows, destination, source.name);
@@ -93,7 +77,7 @@ void moveChosenFile(const std::string& sourcePath, const std::string& destinatio
 
 int moveFile() {
     DosPlaceGuard place;
-    MoveWindows windows;
+    TransferWindows windows(5, 10, 75, 14);
     char source[kPathBufferBytes], destination[kPathBufferBytes];
     if (selectPath(kSelectFile, source, "Move a file", "Select dirive and file to move")) return 0;
     const std::string prompt = std::string("Select drive and where to move ") + source;

@@ -14,22 +14,17 @@ using MoveFileTest = FileOpsTest;
 const WindowBox kProgress{5, 10, 75};
 const WindowBox kMessage{5, 5, 58};
 
-void moveDToE(HeadlessConsole& console) { console.keys(rootFile('d')).keys(bareRootDir('e')); }
-
 TEST_F(MoveFileTest, AMovedFileIsGoneFromItsPlaceAndIdenticalInTheNewOne) {
     const std::string data = patternBytes(150000);
     const std::string source = d.write("BIG.DAT", data);
-    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    utimensat(AT_FDCWD, source.c_str(), times, 0);
-    moveDToE(console);
+    setModifiedTime(source, 1000000000);
+    chooseRootFileOfDIntoE(console);
     int rc = -1;
     EXPECT_FALSE(run(moveFile, &rc)) << screenDump();
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(d.exists("BIG.DAT"));
     EXPECT_TRUE(e.read("BIG.DAT") == data);
-    struct stat moved {};
-    ASSERT_EQ(stat((e.path() + "/BIG.DAT").c_str(), &moved), 0);
-    EXPECT_EQ(moved.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(modifiedTime(e.path() + "/BIG.DAT"), 1000000000);
     EXPECT_EQ(hostEntries(e.path()), std::vector<std::string>{"BIG.DAT"});
     EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
 }
@@ -38,13 +33,12 @@ TEST_F(MoveFileTest, NotEnoughRoomNamesTheFileAndBothFigures) {
     setFreeSpaceForTest(69632);
     d.write("BIG.DAT", patternBytes(69633));
     bool refused = false;
-    moveDToE(console);
+    chooseRootFileOfDIntoE(console);
     console
         .then([&] {
             refused = true;
-            const std::string lines[] = {"Not enough disk space", "file BIG.DAT is 69633 in size",
-                                         "Disk space avaliable 69632", "Press any key"};
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(kMessage.at(3 + i, lines[i]), lines[i]);
+            expectLines(kMessage, {{3, "Not enough disk space"}, {4, "file BIG.DAT is 69633 in size"},
+                                   {5, "Disk space avaliable 69632"}, {6, "Press any key"}});
         })
         .key('x');
     int rc = -1;
@@ -59,14 +53,11 @@ TEST_F(MoveFileTest, NAtTheOverwriteQuestionLeavesBothFiles) {
     d.write("SAME.TXT", "moving");
     e.write("SAME.TXT", "staying");
     bool asked = false;
-    moveDToE(console);
+    chooseRootFileOfDIntoE(console);
     console
         .then([&] {
             asked = true;
-            const std::string question = "File SAME.TXT already exists overwrite ?";
-            EXPECT_EQ(kProgress.at(2, question), question);
-            EXPECT_EQ(kProgress.attr(2, question), attrOf(0, 4));
-            EXPECT_EQ(kProgress.at(3, "(Y)es or(N)o"), "(Y)es or(N)o");
+            expectOverwriteQuestion(kProgress, "SAME.TXT", "(Y)es or(N)o");
         })
         .key('N');
     int rc = -1;
@@ -81,7 +72,7 @@ TEST_F(MoveFileTest, AFailedCopyKeepsTheSourceAndTheOldTarget) {
     d.write("BIG.DAT", patternBytes(150000));
     e.write("BIG.DAT", "old target");
     bool reported = false;
-    moveDToE(console);
+    chooseRootFileOfDIntoE(console);
     console.key('y').then([&] {
         reported = true;
         EXPECT_EQ(kMessage.at(2, "Disk error,"), "Disk error,");
@@ -103,7 +94,7 @@ TEST_F(MoveFileTest, AMoveOntoItsOwnSourceIsRefusedAndTheSourceStays) {
     const std::string source = d.write("ONLY.DAT", "precious");
     ASSERT_EQ(link(source.c_str(), (e.path() + "/ONLY.DAT").c_str()), 0);
     bool refused = false;
-    moveDToE(console);
+    chooseRootFileOfDIntoE(console);
     console.then([&] { refused = kMessage.at(4, "Nothing was moved") == "Nothing was moved"; }).key('x');
     EXPECT_FALSE(run(moveFile));
     EXPECT_TRUE(refused) << screenDump();

@@ -12,15 +12,6 @@ using RenameMakeDirTest = FileOpsTest;
 const WindowBox kRenameWindow{25, 7, 60};
 const WindowBox kMakeDirWindow{25, 8, 60};
 
-// Ordinary files of a folder in the order the selector lists them.
-std::vector<std::string> filesIn(const std::string& pattern) {
-    std::vector<std::string> names;
-    DosFindData found;
-    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
-        names.push_back(found.name);
-    return names;
-}
-
 std::vector<int> typed(const std::string& text) {
     std::vector<int> keys(text.begin(), text.end());
     keys.push_back(key::Enter);
@@ -47,7 +38,7 @@ TEST_F(RenameMakeDirTest, RenameGivesTheFileTheNewNameOrSaysWhyNot) {
         dosMakeCurrent("C:\\WORK");
         drive.write("sub/ONE.TXT", "1");
         drive.write("sub/TWO.TXT", "2");
-        const std::vector<std::string> names = filesIn("D:\\SUB\\*.*");
+        const std::vector<std::string> names = dosFiles("D:\\SUB\\*.*");
         ASSERT_EQ(names.size(), 2u);
         const std::string newName = k.typed == "=" ? names[1] : k.typed;
         const std::string chosen = "D:\\SUB\\" + names[0];
@@ -75,7 +66,7 @@ TEST_F(RenameMakeDirTest, RenameGivesTheFileTheNewNameOrSaysWhyNot) {
         EXPECT_TRUE(asked);
         EXPECT_EQ(rc, 0);
         EXPECT_FALSE(cursorShown());
-        EXPECT_EQ(filesIn("D:\\SUB\\*.*").size(), 2u) << "no file is lost or moved away";
+        EXPECT_EQ(dosFiles("D:\\SUB\\*.*").size(), 2u) << "no file is lost or moved away";
         EXPECT_EQ(drive.exists("sub/" + names[0]), !k.renamed);
         if (k.renamed) {
             EXPECT_EQ(drive.read("sub/FRESH.TXT"), names[0] == "ONE.TXT" ? "1" : "2");

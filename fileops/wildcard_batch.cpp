@@ -129,8 +129,8 @@ private:
     BatchReport report_;
 };
 
-}  // namespace
-
+// The wildcard, the source directory and the destination; false when the
+// user left on the way (Esc).
 bool chooseBatch(const BatchQuestions& questions, BatchRequest* request) {
     if (!chooseWildcard(questions.example, true, &request->wildcard)) return false;
     const std::string sourcePrompt = questions.sourcePrompt + request->wildcard;
@@ -142,6 +142,8 @@ bool chooseBatch(const BatchQuestions& questions, BatchRequest* request) {
     return true;
 }
 
+// Runs the walk in `progress` (opened with the first file, closed before it
+// returns). The current drive and directory are left wherever the walk went.
 BatchReport runBatch(const BatchRequest& request, Twindow& progress) {
     if (sameFolder(request.source, request.destination)) {
         BatchReport report;
@@ -149,4 +151,31 @@ BatchReport runBatch(const BatchRequest& request, Twindow& progress) {
         return report;
     }
     return Batch(request, progress).run();
+}
+
+// The walk with the place put back after it; false after an Esc on the way.
+bool chooseAndRunBatch(const BatchOperation& operation, BatchReport* report) {
+    DosPlaceGuard place;
+    BatchRequest request;
+    request.move = operation.move;
+    request.beingLine = operation.beingLine;
+    if (!chooseBatch(operation.questions, &request)) return false;
+    place.keepDrive(driveOfPath(request.source));
+    place.keepDrive(driveOfPath(request.destination));
+    Twindow progress;
+    defineShadowed(progress, 5, 10, 75, 15, 0, 4);
+    *report = runBatch(request, progress);
+    return true;
+}
+
+}  // namespace
+
+int runBatchOperation(const BatchOperation& operation) {
+    BatchReport report;
+    if (!chooseAndRunBatch(operation, &report)) return 1;
+    Twindow message;
+    defineShadowed(message, operation.messageLeft, operation.messageTop, operation.messageRight,
+                   operation.messageBottom, 0, 4);
+    operation.showEnding(message, report);
+    return 1;
 }

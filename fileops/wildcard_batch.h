@@ -1,8 +1,8 @@
 // The walk of "Copy all" and "Move all": every ordinary file of the source
 // directory that matches the wildcard, copied (and for a move deleted after
 // its complete copy) into the destination, one after the other, with the
-// free-space test and the overwrite question per file. The operations choose
-// the places and show the ending the report describes.
+// free-space test and the overwrite question per file. The two operations are
+// data for one runner: their questions, texts and the ending they show.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +34,18 @@ struct BatchQuestions {
     const char* destinationPrompt;
 };
 
-// The wildcard, the source directory and the destination; false when the
-// user left on the way (Esc).
-bool chooseBatch(const BatchQuestions& questions, BatchRequest* request);
+// What Copy all and Move all differ in.
+struct BatchOperation {
+    BatchQuestions questions;
+    bool move;
+    const char* beingLine;  // "Being copied to" / "Being moved to"
+    int messageLeft, messageTop, messageRight, messageBottom;  // the ending's window
+    void (*showEnding)(Twindow& message, const BatchReport& report);
+};
 
-// Runs the walk in `progress` (opened with the first file, closed before it
-// returns). The current drive and directory are left wherever the walk went.
-BatchReport runBatch(const BatchRequest& request, Twindow& progress);
+// The whole operation: asks for the wildcard, the source directory and the
+// destination, runs the walk in a progress window of its own, puts back the
+// current drive and the directories of both folders' drives, then shows the
+// ending. Nothing happens after an Esc on the way. Returns 1: the operation
+// used the whole screen.
+int runBatchOperation(const BatchOperation& operation);

@@ -10,22 +10,8 @@ using WildcardBatchTest = FileOpsTest;
 const WindowBox kCopyMessage{5, 5, 58};
 const WindowBox kMoveMessage{10, 6, 60};
 
-// Ordinary files of a DOS folder in the order a search reports them.
-std::vector<std::string> dosFiles(const std::string& pattern) {
-    std::vector<std::string> names;
-    DosFindData found;
-    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
-        names.push_back(found.name);
-    return names;
-}
-
 // From D:\SRC (D's only subdirectory) to E:\ (a root without subdirectories).
 void fromSrcToE(HeadlessConsole& console) { console.keys(firstSubdir('d')).keys(bareRootDir('e')); }
-
-// The lines a message window shows, each checked where it is centred.
-void expectLines(const WindowBox& box, const std::vector<std::pair<int, std::string>>& lines) {
-    for (const auto& [row, text] : lines) EXPECT_EQ(box.at(row, text), text) << "row " << row << "\n" << screenDump();
-}
 
 TEST_F(WildcardBatchTest, CopyAllWithAdvancedOptionsOffCopiesEveryOrdinaryFileWithoutAskingForAWildcard) {
     d.write("src/ONE.TXT", "1");
@@ -84,8 +70,7 @@ TEST_F(WildcardBatchTest, MoveAllCountsMovedAndSkippedFilesAndTheirBytes) {
     console
         .then([&] {
             asked = true;
-            const std::string question = "File " + second + " already exists overwrite ?";
-            EXPECT_EQ(WindowBox({5, 10, 75}).at(2, question), question);
+            expectOverwriteQuestion(WindowBox{5, 10, 75}, second, "(Y)es or (N)o");
         })
         .key('n')
         .then([&] {

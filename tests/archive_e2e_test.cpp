@@ -19,8 +19,7 @@ TEST(ArchiveEndToEnd, UnzipViewListsARealZipAndLeavesNoListingBehind) {
     const std::string zip = "cd '" + root.path() + "/build' && /usr/bin/zip -q ../DL/UTIL.ZIP readme.txt tool.c";
     ASSERT_EQ(std::system(zip.c_str()), 0);
     TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    ASSERT_TRUE(startedOnMainScreen(s));
 
     s.sendKeys({"u"});
     ASSERT_TRUE(s.waitForText("View")) << s.screenDump();
@@ -54,11 +53,7 @@ TEST(ArchiveEndToEnd, UnzipViewListsARealZipAndLeavesNoListingBehind) {
     ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
     EXPECT_FALSE(root.exists("FOLDRIX/view.txt"));
 
-    s.sendKeys({"f"});
-    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
-    for (int i = 0; i < 9; ++i) s.sendKeys({"Down"});
-    s.sendKeys({"Enter"});
-    EXPECT_EQ(s.waitForExit(), 0);
+    EXPECT_EQ(exitThroughFileMenu(s), 0);
 }
 
 }  // namespace

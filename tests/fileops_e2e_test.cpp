@@ -17,8 +17,7 @@ TEST(FileOpsEndToEnd, MoveCopyCopiesTheChosenFileAfterTheOverwriteQuestion) {
     TmuxSession::Options options = foldrixOptions(root);
     options.environment[0].second = "C=" + root.path() + ";D=" + dest.path();
     TmuxSession s({buildDir() + "/foldrix"}, options);
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    ASSERT_TRUE(startedOnMainScreen(s));
 
     s.sendKeys({"m"});
     ASSERT_TRUE(s.waitForText("Make dir")) << s.screenDump();
@@ -43,11 +42,7 @@ TEST(FileOpsEndToEnd, MoveCopyCopiesTheChosenFileAfterTheOverwriteQuestion) {
     EXPECT_EQ(dest.read("REPORT.TXT"), "the new report\n");
     EXPECT_EQ(root.read("REPORT.TXT"), "the new report\n");
 
-    s.sendKeys({"f"});
-    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
-    for (int i = 0; i < 9; ++i) s.sendKeys({"Down"});
-    s.sendKeys({"Enter"});
-    EXPECT_EQ(s.waitForExit(), 0);
+    EXPECT_EQ(exitThroughFileMenu(s), 0);
 }
 
 }  // namespace

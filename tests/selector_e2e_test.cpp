@@ -34,8 +34,7 @@ TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
     root.write("projects/readme.txt", "x");
     root.write("projects/alpha/notes.txt", "x");
     TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    ASSERT_TRUE(startedOnMainScreen(s));
     const std::vector<std::string> mainScreen = s.screenLines();
 
     s.sendKeys({"z"});
@@ -70,11 +69,7 @@ TEST(SelectorEndToEnd, ZipBrowseWalksTwoDirectoriesAndReturnsToTheMainMenu) {
     expectColours(s, 16, 25, 0, 14);
 
     // The main menu still answers: File > Exit ends the program.
-    s.sendKeys({"f"});
-    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
-    for (int i = 0; i < 9; ++i) s.sendKeys({"Down"});
-    s.sendKeys({"Enter"});
-    EXPECT_EQ(s.waitForExit(), 0);
+    EXPECT_EQ(exitThroughFileMenu(s), 0);
 }
 
 TEST(SelectorEndToEnd, FileReadPagesThroughATextFileAndReturnsToTheMainMenu) {
@@ -85,8 +80,7 @@ TEST(SelectorEndToEnd, FileReadPagesThroughATextFileAndReturnsToTheMainMenu) {
     text += "caf\xc3\xa9 \xe2\x94\x80\r\n";  // UTF-8: each character in one cell
     root.write("docs/notes.txt", text);
     TmuxSession s({buildDir() + "/foldrix"}, foldrixOptions(root));
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    ASSERT_TRUE(startedOnMainScreen(s));
     const std::vector<std::string> mainScreen = s.screenLines();
 
     s.sendKeys({"f"});

@@ -30,8 +30,7 @@ TEST(ShellEndToEnd, MainScreenWrongKeyAboutAndExit) {
     TempDir root;
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     TmuxSession s(underShell(), foldrixOptions(root));
-    ASSERT_TRUE(s.started()) << s.error();
-    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    ASSERT_TRUE(startedOnMainScreen(s));
 
     EXPECT_EQ(s.cell(1, 1).glyph, "\u2554");
     EXPECT_EQ(s.cell(80, 24).glyph, "\u255D");
@@ -168,19 +167,10 @@ TEST(ShellEndToEnd, ErrorWindowRetriesAndFailEndsTheProgram) {
 
 TEST(ShellEndToEnd, DosRunsAShellInTheScreenAndComesBackToARedrawnMainMenu) {
     TempDir root;
-    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
-    root.mkdir("WORK");
-    TmuxSession::Options options = foldrixOptions(root);
-    options.environment.push_back({"COMSPEC", "/bin/sh"});
-    options.environment.push_back({"PS1", "dos> "});
-    options.workDir = root.path() + "/WORK";
-    TmuxSession s(underShell(), options);
+    TmuxSession s(underShell(), dosShellOptions(root));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("FOLDRIX 1.0 MAIN MENU")) << s.screenDump();
-    s.sendKeys({"f"});
-    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForText("dos> ")) << s.screenDump();
+    ASSERT_TRUE(enterDosShell(s));
     EXPECT_TRUE(s.cursorVisible());
     s.typeText("pwd; echo \"shell $((6 * 7))\"");
     s.sendKeys({"Enter"});
