@@ -1,0 +1,91 @@
+// The new-files manager through the real program: `foldrix a` runs a
+// communications program that receives a real zip by ZMODEM (rz from an sz
+// over a pair of pipes), lists it, and "Unzip files" unpacks it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/foldrix_e2e.h"
+
+namespace {
+
+// rz receives into the download folder; the redirections are ordered so the
+// two pipes open without waiting on each other.
+std::string zmodemReceiver(const TempDir& root) {
+    const std::string r = "'" + root.path();
+    return "#!/bin/sh\n"
+           "cd " + r + "/DL'\n"
+           "mkfifo " + r + "/up' " + r + "/down'\n"
+           "sz -q " + r + "/STORE/GOT.ZIP' > " + r + "/down' < " + r + "/up' &\n"
+           "rz -q -y < " + r + "/down' > " + r + "/up'\n"
+           "wait\n"
+           "rm -f " + r + "/up' " + r + "/down'\n";
+}
+
+TEST(NewFilesEndToEnd, AZipReceivedByZmodemIsListedAndUnzipped) {
+    if (std::system("command -v rz >/dev/null && command -v sz >/dev/null") != 0)
+        GTEST_SKIP() << "lrzsz is not installed (scripts/deps.sh installs it)";
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\COMM C:\\COMM\\ZRECV.SH C:\\DL C:\\FOLDRIX\\WORK");
+    root.mkdir("WORK");
+    root.write("DL/OLD.TXT", "was here before\n");
+    root.write("build/arrived.txt", "sent by zmodem\n");
+    root.mkdir("STORE");
+    const std::string zip = "cd '" + root.path() + "/build' && /usr/bin/zip -q ../STORE/GOT.ZIP arrived.txt";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    chmod(root.write("COMM/ZRECV.SH", zmodemReceiver(root)).c_str(), 0755);
+
+    TmuxSession::Options options = foldrixOptions(root);
+    options.workDir = root.path() + "/WORK";
+    TmuxSession s({buildDir() + "/foldrix", "a"}, options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("New files page 1", 20000)) << s.screenDump();
+    EXPECT_EQ(s.textAt(52, 6, 11), "0   GOT.ZIP");
+    EXPECT_EQ(s.textAt(52, 7, 8), "        ");  // OLD.TXT was there before
+    expectColours(s, 52, 6, 1, 4);
+    EXPECT_TRUE(root.exists("DL/GOT.ZIP"));
+
+    s.sendKeys({"Enter"});  // Unzip files
+    ASSERT_TRUE(s.waitForText("Number to unzip")) << s.screenDump();
+    s.sendKeys({"Enter"});  // entry 0
+    ASSERT_TRUE(s.waitForText("Select where to unzip GOT.ZIP")) << s.screenDump();
+    s.sendKeys({"c"});
+    ASSERT_TRUE(s.waitForText("Directory selected C:\\DL")) << s.screenDump();
+    s.sendKeys({"Enter"});  // the download folder itself
+    ASSERT_TRUE(s.waitUntil([&] { return root.exists("DL/arrived.txt"); }, 10000)) << s.screenDump();
+    ASSERT_TRUE(s.waitForText("New files page 1")) << s.screenDump();
+
+    EXPECT_EQ(root.read("DL/arrived.txt"), "sent by zmodem\n");
+    s.sendKeys({"Up", "Enter"});  // Return to Foldrix
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    EXPECT_EQ(exitThroughFileMenu(s), 0);
+}
+
+// A first argument beginning with a or A starts the manager; here the
+// communications program is missing, which the manager says before the main menu.
+TEST(NewFilesEndToEnd, AFirstArgumentBeginningWithAStartsTheManager) {
+    const struct {
+        const char* argument;
+        bool manager;
+    } cases[] = {{"A", true}, {"abc", true}, {"x", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        TempDir root;
+        root.write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\ C:\\COMM\\NONE.EXE C:\\DL C:\\FOLDRIX\\WORK");
+        root.mkdir("DL");
+        TmuxSession s({buildDir() + "/foldrix", c.argument}, foldrixOptions(root));
+        ASSERT_TRUE(s.started()) << s.error();
+        if (c.manager) {
+            ASSERT_TRUE(s.waitForText("could not be started")) << s.screenDump();
+            EXPECT_TRUE(s.waitForText("C:\\COMM\\NONE.EXE")) << s.screenDump();
+            s.sendKeys({"Space"});
+        }
+        ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+        EXPECT_EQ(s.screenDump().find("could not be started"), std::string::npos) << s.screenDump();
+        EXPECT_EQ(exitThroughFileMenu(s), 0);
+    }
+}
+
+}  // namespace
