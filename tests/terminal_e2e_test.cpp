@@ -43,6 +43,14 @@ std::vector<std::string> inShell(const std::string& arguments = "", const std::s
                 "); echo RESTORED $?; " + kReportModes + "; exec sleep 60"};
 }
 
+// What a wrapper script recorded as a program's exit status; empty until it has.
+std::string recordedStatus(const TempDir& root) {
+    std::ifstream file(root.path() + "/STATUS");
+    std::string status;
+    std::getline(file, status);
+    return status;
+}
+
 int pidOnScreen(TmuxSession& s) {
     const std::string row = s.rowText(1);
     const size_t at = row.find("PID ");
@@ -355,7 +363,11 @@ TEST(TerminalE2E, TheScreenNeedsAtLeast80ColumnsAnd25Rows) {
 // The screen drawing on its own, no key read: a resize is still taken at once,
 // with the size the terminal has.
 TEST(TerminalE2E, AResizeWhileFramesAreDrawnIsTakenWithTheRightSize) {
-    TmuxSession s({termcheck(), "busy"});
+    // The status is recorded by a wrapper: tmux may mark a pane dead on the
+    // end of its terminal before it learns how the program ended.
+    TempDir root;
+    TmuxSession s({"/bin/sh", "-c", "\"$0\" busy; echo $? > \"$1\"; exec sleep 30", termcheck(),
+                   root.path() + "/STATUS"});
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("BUSY", kWaitMs)) << s.screenDump();
     const int pid = pidOnScreen(s);
@@ -373,7 +385,8 @@ TEST(TerminalE2E, AResizeWhileFramesAreDrawnIsTakenWithTheRightSize) {
         }
     }
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(s.waitForExit(kWaitMs), 128 + SIGTERM);
+    EXPECT_TRUE(s.waitUntil([&] { return !recordedStatus(root).empty(); }, kWaitMs));
+    EXPECT_EQ(recordedStatus(root), std::to_string(128 + SIGTERM));
 }
 
 TEST(TerminalE2E, StartingInATooSmallTerminalShowsTheNotice) {
@@ -739,13 +752,6 @@ void killTmuxServer(const std::string& socket) {
     waitpid(pid, &status, 0);
 }
 
-// What a wrapper script recorded as foldrix's exit status; empty until it has.
-std::string recordedStatus(const TempDir& root) {
-    std::ifstream file(root.path() + "/STATUS");
-    std::string status;
-    std::getline(file, status);
-    return status;
-}
 
 constexpr int kGoneWithinMs = 5000;
 
