@@ -277,7 +277,34 @@ std::vector<double> mcPanel(const Stage& stage) {
     return bytesPerMove(*program, kDown);
 }
 
+// Milliseconds from a key to the last byte of what it draws, over several
+// rounds of opening and closing the same thing.
+std::vector<double> keyToDrawnMs(PtyProgram& program, const std::string& open, const std::string& close) {
+    std::vector<double> ms;
+    for (int round = 0; round < kBarMoves; ++round) {
+        const Clock::time_point sent = Clock::now();
+        pressAndSettle(program, open);
+        ms.push_back(std::chrono::duration<double, std::milli>(program.lastByteAt() - sent).count());
+        pressAndSettle(program, close);
+    }
+    return ms;
+}
+
+std::vector<double> foldrixListLatency(const Stage& stage) {
+    auto program = stage.foldrix();
+    settleOrFail(*program, "foldrix");
+    return keyToDrawnMs(*program, "f", "\033");
+}
+
+// mc's menu bar: F9 opens it, a double Esc closes it at once.
+std::vector<double> mcMenuLatency(const Stage& stage) {
+    auto program = stage.mc();
+    settleOrFail(*program, "mc");
+    return keyToDrawnMs(*program, kF9, "\033\033");
+}
+
 int runBars(const Stage& stage) {
+    printFigure("key to a drawn pull-down list (ms)", foldrixListLatency(stage), "mc", mcMenuLatency(stage), 1);
     printFigure("bytes per bar move, pull-down list", foldrixPullDown(stage), "mc", mcPullDown(stage), 0);
     printFigure("bytes per bar move, selector file list", foldrixSelector(stage), "mc", mcPanel(stage), 0);
     return 0;
