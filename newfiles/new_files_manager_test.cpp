@@ -29,6 +29,17 @@ std::string listRow(int row) { return trimmed(screenText(52, 6 + row, 18)); }
 std::string heading() { return trimmed(screenText(52, 4, 18)); }
 bool plusShown() { return charAt(52, 22) == '+'; }
 
+// The download folder's files in the order the directory search gives them,
+// which is the list's order.
+std::vector<std::string> downloadNames() {
+    std::vector<std::string> names;
+    dosMakeCurrent("C:\\DL");
+    DosFindData found;
+    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
+        names.push_back(found.name);
+    return names;
+}
+
 class NewFilesManager : public ArchiveWorld {
 protected:
     NewFilesManager() {
@@ -180,11 +191,7 @@ TEST_F(NewFilesManager, PrintsTheListInGroupsOfFiftyWithOneHeader) {
     EXPECT_EQ(console.keysLeft(), 0u);
 
     // The list's order is the directory search's.
-    std::vector<std::string> names;
-    dosMakeCurrent("C:\\DL");
-    DosFindData found;
-    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
-        names.push_back(found.name);
+    const std::vector<std::string> names = downloadNames();
     ASSERT_EQ(names.size(), 120u);
     const std::string rule(40, '-');
     std::string entries;
@@ -320,11 +327,7 @@ TEST_F(NewFilesManager, ListsOfMoreThanAHundredTakeThreeDigitNumbers) {
     returnToFoldrix();
     EXPECT_EQ(runNewFilesManager(), 1);
     EXPECT_EQ(console.keysLeft(), 0u);
-    std::vector<std::string> names;
-    dosMakeCurrent("C:\\DL");
-    DosFindData found;
-    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
-        names.push_back(found.name);
+    const std::vector<std::string> names = downloadNames();
     ASSERT_EQ(names.size(), 120u);
     EXPECT_NE(prompt.find("Select where to unzip " + names[119] + " "), std::string::npos) << prompt;
 }

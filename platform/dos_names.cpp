@@ -97,12 +97,16 @@ bool validName(std::string_view name, bool foldCase) {
 // The upper-case form of an 8.3 name (at most 12 characters) as one number,
 // so that a folder's names sort and compare cheaply.
 using NameKey = unsigned __int128;
-NameKey upperKey(std::string_view name) {
-    char bytes[sizeof(NameKey)] = {};
-    for (size_t i = 0; i < name.size() && i < sizeof bytes; ++i) bytes[i] = upperOf(name[i]);
+NameKey keyOfBytes(const char (&bytes)[sizeof(NameKey)]) {
     NameKey key;
     std::memcpy(&key, bytes, sizeof key);
     return key;
+}
+
+NameKey upperKey(std::string_view name) {
+    char bytes[sizeof(NameKey)] = {};
+    for (size_t i = 0; i < name.size() && i < sizeof bytes; ++i) bytes[i] = upperOf(name[i]);
+    return keyOfBytes(bytes);
 }
 
 struct Claim {
@@ -172,9 +176,7 @@ using Key = NameKey;
 Key aliasKey(std::string_view hostName, uint32_t attempt) {
     char bytes[sizeof(Key)] = {};
     writeAlias(hostName, attempt, bytes);
-    Key key;
-    std::memcpy(&key, bytes, sizeof key);
-    return key;
+    return keyOfBytes(bytes);
 }
 
 struct Want {

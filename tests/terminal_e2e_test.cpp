@@ -51,6 +51,14 @@ std::string recordedStatus(const TempDir& root) {
     return status;
 }
 
+// A program run by a shell that writes its exit status to STATUS in `root`
+// (read with recordedStatus) and stays, so the pane stays to be read.
+std::vector<std::string> recordingStatus(const std::string& program, const TempDir& root,
+                                         const std::string& arguments = "") {
+    return {"/bin/sh", "-c", "\"$0\" " + arguments + "; echo $? > \"$1\"; exec sleep 30", program,
+            root.path() + "/STATUS"};
+}
+
 int pidOnScreen(TmuxSession& s) {
     const std::string row = s.rowText(1);
     const size_t at = row.find("PID ");
@@ -366,8 +374,7 @@ TEST(TerminalE2E, AResizeWhileFramesAreDrawnIsTakenWithTheRightSize) {
     // The status is recorded by a wrapper: tmux may mark a pane dead on the
     // end of its terminal before it learns how the program ended.
     TempDir root;
-    TmuxSession s({"/bin/sh", "-c", "\"$0\" busy; echo $? > \"$1\"; exec sleep 30", termcheck(),
-                   root.path() + "/STATUS"});
+    TmuxSession s(recordingStatus(termcheck(), root, "busy"));
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("BUSY", kWaitMs)) << s.screenDump();
     const int pid = pidOnScreen(s);
@@ -841,9 +848,7 @@ TEST(TerminalE2E, ATerminalThatCannotAddressItsCursorIsRefusedBeforeTheScreenIsT
         root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
         TmuxSession::Options options = foldrixOptions(root);
         options.term = c.term;
-        TmuxSession s({"/bin/sh", "-c", "\"$0\"; echo $? > \"$1\"; sleep 30", buildDir() + "/foldrix",
-                       root.path() + "/STATUS"},
-                      options);
+        TmuxSession s(recordingStatus(buildDir() + "/foldrix", root), options);
         ASSERT_TRUE(s.started()) << s.error();
         EXPECT_TRUE(s.waitUntil([&] { return !recordedStatus(root).empty(); }, kWaitMs)) << s.screenDump();
         EXPECT_EQ(recordedStatus(root), "2");
@@ -864,9 +869,7 @@ TEST(TerminalE2E, TheTooSmallNoticeLeavesCleanlyOnQOrCtrlC) {
         TmuxSession::Options options = foldrixOptions(root);
         options.columns = 79;
         options.rows = 24;
-        TmuxSession s({"/bin/sh", "-c", "\"$0\"; echo $? > \"$1\"; sleep 30", buildDir() + "/foldrix",
-                       root.path() + "/STATUS"},
-                      options);
+        TmuxSession s(recordingStatus(buildDir() + "/foldrix", root), options);
         ASSERT_TRUE(s.started()) << s.error();
         ASSERT_TRUE(s.waitForText("or press q to leave.", kWaitMs)) << s.screenDump();
         s.sendKeys({"x", c.key});
