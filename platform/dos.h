@@ -80,6 +80,10 @@ struct DosFindData {
 // directories; 0x02/0x04 add hidden/system entries. DOS wildcard rules.
 int dosFindFirst(const char* pattern, uint8_t attrib, DosFindData* found);
 int dosFindNext(DosFindData* found);
+// Of the port only: the caller takes no more files from this search, so
+// find-next reports directories only from now on and can pass over the rest of
+// a large folder's files without naming them.
+void dosFindFoldersOnly(DosFindData* found);
 
 // ---- free space -----------------------------------------------------------------
 struct DosDiskFree {

@@ -11,10 +11,21 @@ constexpr size_t kAliasPrefix = 2;
 
 char upperOf(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool isNameChar(char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
+constexpr char kNameChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&'()-@^_`{}~";
+constexpr uint64_t kNameRadix = sizeof kNameChars - 1;  // 52
+constexpr uint64_t kExtCodes = 1 + kNameRadix + kNameRadix * kNameRadix + kNameRadix * kNameRadix * kNameRadix;
+
+struct NameDigits {
+    uint8_t of[256] = {};  // 1 to 52 for the characters of names
+    constexpr NameDigits() {
+        for (size_t i = 0; i < kNameRadix; ++i)
+            of[static_cast<unsigned char>(kNameChars[i])] = static_cast<uint8_t>(i + 1);
+    }
+};
+constexpr NameDigits kNameDigits;
+
+// Every name of a large folder passes here several times: a table, not a search.
+bool isNameChar(char c) { return kNameDigits.of[static_cast<unsigned char>(c)] != 0; }
 
 // Copies the name characters of `text` upper-cased, '~' left out (it marks
 // aliases), at most `limit`; returns how many.
@@ -383,19 +394,6 @@ std::string DosNameTable::nameIn(const std::vector<std::string_view>& hostNames,
 
 namespace {
 
-constexpr char kNameChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&'()-@^_`{}~";
-constexpr uint64_t kNameRadix = sizeof kNameChars - 1;  // 52
-constexpr uint64_t kExtCodes = 1 + kNameRadix + kNameRadix * kNameRadix + kNameRadix * kNameRadix * kNameRadix;
-
-struct NameDigits {
-    uint8_t of[256] = {};  // 1 to 52 for the characters of names
-    constexpr NameDigits() {
-        for (size_t i = 0; i < kNameRadix; ++i)
-            of[static_cast<unsigned char>(kNameChars[i])] = static_cast<uint8_t>(i + 1);
-    }
-};
-constexpr NameDigits kNameDigits;
-
 // A part of an 8.3 name as a bijective base-52 numeral: digits 1 to 52, so
 // parts of different lengths never share a number.
 uint64_t partCode(std::string_view part) {
@@ -414,8 +412,9 @@ uint64_t nameCode(std::string_view name) {
 
 // What an entry would like to show as: its name upper-cased when that is an
 // 8.3 name, else its first alias. Writes up to 12 characters; returns how many.
-size_t firstChoice(std::string_view hostName, char* out) {
-    if (!validName(hostName, true)) return writeAlias(hostName, 0, out);
+// `folds`: the name upper-cased is an 8.3 name.
+size_t firstChoice(std::string_view hostName, bool folds, char* out) {
+    if (!folds) return writeAlias(hostName, 0, out);
     for (size_t i = 0; i < hostName.size(); ++i) out[i] = upperOf(hostName[i]);
     return hostName.size();
 }
@@ -424,8 +423,6 @@ size_t firstChoice(std::string_view hostName, char* out) {
 // bits: the mix is one to one, so two entries share it only when they want
 // the same name.
 uint64_t wantKey(std::string_view dosName) { return mixBits(nameCode(dosName)); }
-
-bool isCaseVariant(std::string_view hostName) { return validName(hostName, true) && !validName(hostName, false); }
 
 uint64_t firstAliasKey(std::string_view hostName) {
     char alias[kMaxNameLength];
@@ -456,8 +453,9 @@ DosFolderNames::DosFolderNames(uint64_t sizeHint) {
 
 void DosFolderNames::count(std::string_view hostName) {
     char choice[kMaxNameLength];
-    wanted_.push_back(wantKey(std::string_view(choice, firstChoice(hostName, choice))));
-    if (!isCaseVariant(hostName)) return;
+    const bool folds = validName(hostName, true);
+    wanted_.push_back(wantKey(std::string_view(choice, firstChoice(hostName, folds, choice))));
+    if (!folds || validName(hostName, false)) return;  // only names that change case may have twins
     const uint64_t key = firstAliasKey(hostName);
     for (int k = 0; k < kTwinProbes; ++k) twinAliases_[twinAliasBit(key, k, twinAliases_.size())] = true;
 }
@@ -468,15 +466,46 @@ bool DosFolderNames::mayBeTwinAlias(uint64_t key) const {
     return true;
 }
 
+namespace {
+
+size_t bucketOf(uint64_t key) { return static_cast<size_t>(key >> (64 - kBucketBits)); }
+
+// Sorts keys in place by their top byte, then each run by the next byte, and
+// so on for `levels` bytes; short runs by comparison. With 256 runs filling
+// at a time the writes stay in the cache: several times faster than one sort
+// of a large folder's keys, and no second array.
+void sortKeys(uint64_t* keys, size_t n, int shift = 56, int levels = 2) {
+    if (n < 64 || levels == 0) {
+        std::sort(keys, keys + n);
+        return;
+    }
+    const auto byteOf = [shift](uint64_t key) { return static_cast<size_t>((key >> shift) & 0xff); };
+    size_t start[257] = {}, next[256];
+    for (size_t i = 0; i < n; ++i) ++start[byteOf(keys[i]) + 1];
+    for (size_t b = 0; b < 256; ++b) {
+        start[b + 1] += start[b];
+        next[b] = start[b];
+    }
+    for (size_t b = 0; b < 256; ++b)
+        while (next[b] < start[b + 1]) {
+            uint64_t key = keys[next[b]];
+            for (size_t home = byteOf(key); home != b; home = byteOf(key)) std::swap(key, keys[next[home]++]);
+            keys[next[b]++] = key;
+        }
+    for (size_t b = 0; b < 256; ++b) sortKeys(keys + start[b], start[b + 1] - start[b], shift - 8, levels - 1);
+}
+
+}  // namespace
+
 void DosFolderNames::endCount() {
-    std::sort(wanted_.begin(), wanted_.end());
+    buckets_.assign((size_t(1) << kBucketBits) + 1, 0);
+    for (uint64_t key : wanted_) ++buckets_[bucketOf(key) + 1];
+    for (size_t b = 1; b < buckets_.size(); ++b) buckets_[b] += buckets_[b - 1];
+    sortKeys(wanted_.data(), wanted_.size());
     given_.assign(wanted_.size(), false);
     for (size_t i = 1; i < wanted_.size(); ++i)
         if (wanted_[i] == wanted_[i - 1] && (contested_.empty() || contested_.back() != wanted_[i]))
             contested_.push_back(wanted_[i]);
-    buckets_.assign((size_t(1) << kBucketBits) + 1, 0);
-    for (uint64_t key : wanted_) ++buckets_[(key >> (64 - kBucketBits)) + 1];
-    for (size_t b = 1; b < buckets_.size(); ++b) buckets_[b] += buckets_[b - 1];
 }
 
 bool DosFolderNames::contested(uint64_t key) const {
@@ -484,7 +513,7 @@ bool DosFolderNames::contested(uint64_t key) const {
 }
 
 bool DosFolderNames::counted(uint64_t key, size_t* position) const {
-    const size_t bucket = key >> (64 - kBucketBits);
+    const size_t bucket = bucketOf(key);
     const auto first = wanted_.begin() + buckets_[bucket], last = wanted_.begin() + buckets_[bucket + 1];
     const auto it = std::lower_bound(first, last, key);
     *position = static_cast<size_t>(it - wanted_.begin());
@@ -493,10 +522,10 @@ bool DosFolderNames::counted(uint64_t key, size_t* position) const {
 
 DosFolderNames::Want DosFolderNames::want(std::string_view hostName) const {
     Want w;
-    w.length = static_cast<uint8_t>(firstChoice(hostName, w.choice));
     w.aliased = !validName(hostName, true);
+    w.length = static_cast<uint8_t>(firstChoice(hostName, !w.aliased, w.choice));
     w.key = wantKey(std::string_view(w.choice, w.length));
-    if (!buckets_.empty()) __builtin_prefetch(wanted_.data() + buckets_[w.key >> (64 - kBucketBits)]);
+    if (!buckets_.empty()) __builtin_prefetch(wanted_.data() + buckets_[bucketOf(w.key)]);
     return w;
 }
 
@@ -507,15 +536,36 @@ DosFolderNames::Outcome DosFolderNames::name(std::string_view hostName, const Wa
     while (position < wanted_.size() && wanted_[position] == key && given_[position]) ++position;
     if (position == wanted_.size() || wanted_[position] != key) return Skipped;  // more than were counted
     given_[position] = true;
-    if (contested(key) || (want.aliased && mayBeTwinAlias(key))) {
-        held_.push_back(keptText_.size());
-        keptText_.append(hostName);
-        keptText_.push_back('\0');
-        heldKeys_.push_back(key);
+    if (competes(want)) {
+        hold(hostName, key);
         return Held;
     }
     dosName->assign(want.choice, want.length);
     return Named;
+}
+
+bool DosFolderNames::competes(const Want& want) const {
+    return contested(want.key) || (want.aliased && mayBeTwinAlias(want.key));
+}
+
+void DosFolderNames::hold(std::string_view hostName, uint64_t key) {
+    held_.push_back(keptText_.size());
+    keptText_.append(hostName);
+    keptText_.push_back('\0');
+    heldKeys_.push_back(key);
+}
+
+void DosFolderNames::forgetHeld() {
+    held_.clear();
+    keptText_.clear();
+    heldKeys_.clear();
+}
+
+bool DosFolderNames::holdIfCompeting(std::string_view hostName, const Want& want) {
+    size_t position = 0;
+    if (!counted(want.key, &position) || !competes(want)) return false;
+    hold(hostName, want.key);
+    return true;
 }
 
 // Taken by an entry named in the walk: one alone in wanting that name.
@@ -528,10 +578,23 @@ bool DosFolderNames::takenOutside(std::string_view dosName) const {
 
 void DosFolderNames::nameHeld() {
     std::sort(heldKeys_.begin(), heldKeys_.end());
+    std::vector<size_t> byHost(held_.size());
+    for (size_t i = 0; i < byHost.size(); ++i) byHost[i] = i;
+    std::stable_sort(byHost.begin(), byHost.end(), [this](size_t a, size_t b) { return heldHost(a) < heldHost(b); });
+    std::vector<bool> repeated(held_.size(), false);  // a host name held before
+    for (size_t i = 1; i < byHost.size(); ++i) repeated[byHost[i]] = heldHost(byHost[i]) == heldHost(byHost[i - 1]);
     std::vector<std::string_view> hosts;
-    hosts.reserve(held_.size());
-    for (size_t i = 0; i < held_.size(); ++i) hosts.push_back(heldHost(i));
+    heldRows_.assign(held_.size(), DosNameTable::npos);
+    for (size_t i = 0; i < held_.size(); ++i)
+        if (!repeated[i]) {
+            heldRows_[i] = hosts.size();
+            hosts.push_back(heldHost(i));
+        }
     heldNames_ = DosNameTable(hosts, [this](std::string_view dosName) { return takenOutside(dosName); });
+}
+
+std::string DosFolderNames::heldName(size_t i) const {
+    return heldRows_[i] == DosNameTable::npos ? std::string() : heldNames_.name(heldRows_[i]);
 }
 
 DosPattern dosCompilePattern(std::string_view pattern) {

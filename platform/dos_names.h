@@ -102,13 +102,22 @@ public:
     };
     Want want(std::string_view hostName) const;
     Outcome name(std::string_view hostName, const Want& want, std::string* dosName);
+    // A walk that saw only part of the folder held only part of the entries
+    // that compete. To name those, forget them and offer every entry of the
+    // folder again: the ones that compete are held.
+    void forgetHeld();
+    bool holdIfCompeting(std::string_view hostName, const Want& want);
     // After the second walk: the entries held back, in the order they were held.
+    // An entry held twice (the folder changed) is named the first time only;
+    // heldName is empty the second.
     void nameHeld();
     size_t heldCount() const { return held_.size(); }
     std::string_view heldHost(size_t i) const { return keptText_.c_str() + held_[i]; }
-    std::string heldName(size_t i) const { return heldNames_.name(i); }
+    std::string heldName(size_t i) const;
 
 private:
+    bool competes(const Want& want) const;
+    void hold(std::string_view hostName, uint64_t key);
     bool contested(uint64_t key) const;
     bool counted(uint64_t key, size_t* position) const;
     bool takenOutside(std::string_view dosName) const;
@@ -122,6 +131,7 @@ private:
     std::string keptText_;             // host names of the held entries, NUL ended
     std::vector<size_t> held_;         // offsets into keptText_
     std::vector<uint64_t> heldKeys_;   // what they would like to show as, sorted
+    std::vector<size_t> heldRows_;     // each held entry's row in heldNames_, npos when held twice
     DosNameTable heldNames_;
 };
 

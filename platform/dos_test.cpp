@@ -649,6 +649,16 @@ TEST(DosNames, AWalkSkipsWhatTheCountDidNotSee) {
     EXPECT_EQ(walked.heldHost(0), "readme.txt");
     EXPECT_EQ(walked.heldName(0), dosHashAlias("readme.txt"));
     EXPECT_EQ(walked.heldName(1), "README.TXT");
+
+    // Gathered again while the folder changes, an entry met twice is named once.
+    walked.forgetHeld();
+    for (const char* h : {"README.TXT", "readme.txt", "notes.txt", "README.TXT"})
+        walked.holdIfCompeting(h, walked.want(h));
+    walked.nameHeld();
+    ASSERT_EQ(walked.heldCount(), 3u);
+    EXPECT_EQ(walked.heldName(0), "README.TXT");
+    EXPECT_EQ(walked.heldName(1), dosHashAlias("readme.txt"));
+    EXPECT_EQ(walked.heldName(2), "");
 }
 
 TEST_F(DosWorld, EveryListedNameOpensTheFileItWasListedFor) {
@@ -686,6 +696,64 @@ TEST_F(DosWorld, EveryListedNameOpensTheFileItWasListedFor) {
         EXPECT_TRUE(folders.insert(host).second) << name << " leads into " << host << " again";
     }
     EXPECT_EQ(folders.size(), shared[1].size());
+}
+
+// A search that turns to folders only part way through a large folder still
+// reports every folder once, under the name the whole folder gives it: folders
+// kept from the first walk, or (too many to keep) found in a second; folders
+// whose names compete named together with every entry they compete with, also
+// files the search passed over.
+TEST_F(DosWorld, ASearchTurnedToFoldersFindsEveryFolderOnce) {
+    for (const int manyFolders : {30, 4000}) {
+        SCOPED_TRACE(manyFolders);
+        const std::string folder = "big" + std::to_string(manyFolders), host = c("/" + folder + "/");
+        std::vector<std::string> fileHosts, folderHosts = {"Docs", "DOCS", "docs", "link to docs"};
+        for (int i = 0; i < 4000; ++i) {
+            char name[48];
+            std::snprintf(name, sizeof name, "a long downloaded file %05d.txt", i);
+            fileHosts.push_back(name);
+            tmp.write("c/" + folder + "/" + name, "");
+        }
+        for (int i = 0; i < manyFolders; ++i)
+            folderHosts.push_back("a folder whose name is long enough to fill memory " + std::to_string(i));
+        for (int i = 0; i < 20; ++i) {  // a folder and a file, case twins: some files lie past the first entries
+            folderHosts.push_back("Twin" + std::to_string(i));
+            fileHosts.push_back("twin" + std::to_string(i));
+            tmp.write("c/" + folder + "/" + fileHosts.back(), "");
+        }
+        for (const std::string& name : folderHosts)
+            if (name != "link to docs") tmp.mkdir("c/" + folder + "/" + name);
+        ASSERT_EQ(symlink((host + "docs").c_str(), (host + "link to docs").c_str()), 0);
+        ASSERT_EQ(symlink((host + fileHosts[1]).c_str(), (host + "link to a file").c_str()), 0);
+        tmp.mkdir("c/" + folder + "/.hidden folder");
+        fileHosts.push_back("link to a file");
+        std::vector<std::string> hosts = fileHosts;
+        hosts.insert(hosts.end(), folderHosts.begin(), folderHosts.end());
+        hosts.push_back(".hidden folder");
+        mapCD();
+        const auto whole = shownNames(hosts);
+        std::set<std::string> fileNames;
+        for (const std::string& name : fileHosts) fileNames.insert(whole.at(name));
+        std::multiset<std::string> expected = {".", ".."};
+        for (const std::string& name : folderHosts) expected.insert(whole.at(name));
+
+        std::multiset<std::string> folders;
+        int files = 0;
+        DosFindData f;
+        const std::string pattern = "C:\\" + dosUpper(folder) + "\\*.*";
+        for (int rc = dosFindFirst(pattern.c_str(), dosattr::Directory | dosattr::NamesOnly, &f); rc == DOS_OK;
+             rc = dosFindNext(&f)) {
+            if (f.attrib & dosattr::Directory) {
+                folders.insert(f.name);
+                continue;
+            }
+            ASSERT_LT(files, 10) << f.name << " came after the search turned to folders";
+            EXPECT_TRUE(fileNames.count(f.name)) << f.name;
+            if (++files == 10) dosFindFoldersOnly(&f);
+        }
+        EXPECT_EQ(files, 10);
+        EXPECT_EQ(folders, expected);
+    }
 }
 
 // ---- directories ------------------------------------------------------------------------

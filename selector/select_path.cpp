@@ -220,6 +220,7 @@ void Selector::scan() {
         else
             addFile(found);
         if (moreDirs_ && moreFiles_) break;
+        if (moreFiles_) dosFindFoldersOnly(&found);  // only folders can still be listed
     }
     writeHintRow();
 }

@@ -599,11 +599,14 @@ TEST_F(SelectPathTest, ExactlyTwoHundredNinetyNineSubdirectoriesAreAllListedWith
 TEST_F(SelectPathTest, CrowdedDirectoriesListTheFirstEntriesAndSaySoOnTheHintRow) {
     makeDirs(c, "big", 310);
     makeFiles(c, "big", 520);
+    // Long names as well: more than a search keeps of a folder's first entries,
+    // so some subdirectories come after the files the selector stops taking.
+    for (int i = 0; i < 3000; ++i) c.write("big/a long downloaded file name " + std::to_string(i) + ".txt", "x");
     dosMakeCurrent("C:\\BIG");
     std::vector<std::string> files = dosNames("C:\\BIG\\*.*", dosattr::Archive, false);
     std::vector<std::string> dirs = dosNames("C:\\BIG\\*", dosattr::Directory, true);
     dirs.erase(std::remove(dirs.begin(), dirs.end(), "."), dirs.end());
-    ASSERT_EQ(files.size(), 520u);
+    ASSERT_EQ(files.size(), 3520u);
     const std::string hint = "Only the first 499 files and 299 subdirectories here are listed";
     const std::string hintRow = std::string((80 - hint.size()) / 2, ' ') + hint;
 
@@ -633,7 +636,7 @@ TEST_F(SelectPathTest, CrowdedDirectoriesListTheFirstEntriesAndSaySoOnTheHintRow
     dosMakeCurrent("C:\\BIG");
     console.key('c');
     EXPECT_TRUE(select(kSelectDirectory).waiting);
-    EXPECT_EQ(textAt(18, 14, "Total files this dir 520"), "Total files this dir 520");
+    EXPECT_EQ(textAt(18, 14, "Total files this dir 3520"), "Total files this dir 3520");
 }
 
 TEST_F(SelectPathTest, DirectoriesTooDeepForDosPathsAreRefusedWithAMessage) {
