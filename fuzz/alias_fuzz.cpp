@@ -3,12 +3,15 @@
 // name is a valid 8.3 name, unique in the folder, found again (in any case)
 // as the entry it was shown for; a valid upper-case 8.3 host name shows as
 // itself, any other name upper-cased or as one of its own aliases; one name
-// worked out alone is the same as in the whole table; and the names do not
-// depend on the order the folder lists its entries in.
+// worked out alone is the same as in the whole table; the names do not
+// depend on the order the folder lists its entries in; and a folder walked
+// twice at a few bytes an entry shows the same names, also when the entries
+// that compete are gathered again in a walk of their own.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -62,6 +65,28 @@ std::vector<std::string> shownNames(const std::vector<std::string>& hosts) {
     return shown;
 }
 
+void requireWalkedNamesMatch(const std::vector<std::string>& hosts, const std::vector<std::string>& shown) {
+    std::map<std::string, std::string> expected;
+    for (size_t i = 0; i < hosts.size(); ++i) expected[hosts[i]] = shown[i];
+    for (const bool gatherAgain : {false, true}) {
+        DosFolderNames walked(32 * hosts.size());
+        for (const std::string& h : hosts) walked.count(h);
+        walked.endCount();
+        std::map<std::string, std::string> got;
+        for (auto h = hosts.rbegin(); h != hosts.rend(); ++h) {
+            std::string name;
+            if (walked.name(*h, &name) == DosFolderNames::Named) got[*h] = name;
+        }
+        if (gatherAgain) {
+            walked.forgetHeld();
+            for (const std::string& h : hosts) walked.holdIfCompeting(h, walked.want(h));
+        }
+        walked.nameHeld();
+        for (size_t i = 0; i < walked.heldCount(); ++i) got[std::string(walked.heldHost(i))] = walked.heldName(i);
+        require(got == expected);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> shownReversed = shownNames(reversed);
     std::reverse(shownReversed.begin(), shownReversed.end());
     require(shownReversed == shownNames(hosts));
+    requireWalkedNamesMatch(hosts, shownNames(hosts));
     return 0;
 }
