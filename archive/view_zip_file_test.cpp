@@ -47,6 +47,7 @@ TEST_F(ViewZipFile, ListingIsPagedTwentyOneLinesAtATimeAndEveryKeyGoesOn) {
         makeZipOf(c.members);
         std::vector<std::vector<std::string>> pages;
         pick("C:\\DL");
+        waitFor("Viewing zip record(s)");  // no key reaches unzip while it lists
         for (int page = 1; page <= c.pages; ++page) {
             console.then([&] {
                 pages.push_back(pageRows());
@@ -101,6 +102,7 @@ TEST_F(ViewZipFile, NoListingIsLeftInTheHomeOnAnyWayOut) {
         c.plant(root());
         std::string firstRow;
         pick(c.folder);
+        waitFor("Viewing zip record(s)");
         console.then([&] { firstRow = screenRow(3); }).key(key::Enter);
         EXPECT_EQ(viewZipFile(), 1);
         EXPECT_EQ(console.keysLeft(), 0u);
