@@ -52,10 +52,13 @@ double timeFoldrixCopy(const std::string& folder) {
     SourceFile source("BIG.DAT");
     if (!source.isOpen()) throw std::runtime_error("cannot open C:\\BIG.DAT");
     const auto start = Clock::now();
-    const TransferResult result = copyOpenFile(source.handle(), "C:\\OUT\\FOLDRIX.DAT", kTransferChunk, nullptr);
+    Delivery delivery;
+    if (planDelivery(source.entry(), "BIG.DAT", "C:\\OUT", &delivery) != DOS_OK)
+        throw std::runtime_error("cannot plan the copy into C:\\OUT");
+    const TransferResult result = deliverFile(source.handle(), delivery, false, kTransferChunk, nullptr);
     const double ms = msSince(start);
     if (result != TransferResult::Done) throw std::runtime_error("foldrix's copy failed");
-    unlink((folder + "/OUT/FOLDRIX.DAT").c_str());
+    unlink((folder + "/OUT/BIG.DAT").c_str());
     return ms;
 }
 

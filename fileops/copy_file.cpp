@@ -29,7 +29,7 @@ void showNoRoom(TransferWindows& windows, uint64_t length, uint64_t free) {
 void copyChosenFile(const std::string& sourcePath, const std::string& destination, TransferWindows& windows) {
     SourceFile file;
     SingleFile chosen;
-    switch (checkSingleFile(sourcePath, destination, &file, &chosen)) {
+    switch (checkSingleFile(sourcePath, destination, false, &file, &chosen)) {
     case SingleFileCheck::CannotOpen: return showDiskError(windows);
     case SingleFileCheck::SameFile: return showSameFile(windows.message, 3, "Nothing was copied");
     case SingleFileCheck::NoRoom: return showNoRoom(windows, chosen.length, chosen.free);
@@ -37,7 +37,9 @@ void copyChosenFile(const std::string& sourcePath, const std::string& destinatio
     }
     const std::string& name = chosen.source.name;
     windows.progress.open();
-    if (presentIn(destination, name) && !overwriteAgreed(windows.progress, name, "(Y)es or (N)o")) {
+    const Delivery& delivery = chosen.delivery;
+    if (!delivery.clashes.empty() &&
+        !overwriteAgreed(windows.progress, name, "(Y)es or (N)o", delivery.replacesLink())) {
         windows.progress.close();
         flushKeyboard();
         return;
@@ -46,8 +48,12 @@ void copyChosenFile(const std::string& sourcePath, const std::string& destinatio
     presentScreen();
     TransferProgress progress(windows.progress, kProgressRow);
     progress.startFile(1, chosen.length);
-    const TransferResult copied = copyOpenFile(file.handle(), chosen.target, kTransferChunk, progress.step());
+    const TransferResult copied = deliverFile(file.handle(), delivery, false, kTransferChunk, progress.step());
     file.close();
+    if (copied == TransferResult::SameFile) {
+        windows.closeProgress();
+        return showSameFile(windows.message, 3, "Nothing was copied");
+    }
     if (copied != TransferResult::Done) return showDiskError(windows);
     windows.progress.close();
     flushKeyboard();

@@ -28,22 +28,30 @@ std::string targetText(const std::string& folder, const std::string& wildcard) {
     return folder.size() > 3 ? folder + "\\" + wildcard : folder + wildcard;
 }
 
-// The names first, then the deletions: deleting while the search walks the
-// folder must not make it skip or repeat a name.
-std::vector<std::string> matchingFiles(const std::string& wildcard) {
-    std::vector<std::string> names;
+struct Listed {
+    std::string name;
+    DosEntry entry;
+};
+
+// The files first, then the deletions: deleting while the search walks the
+// folder must not make it skip or repeat a name. Each is the entry found:
+// whatever takes its name meanwhile stays.
+std::vector<Listed> matchingFiles(const std::string& wildcard) {
+    std::vector<Listed> files;
     DosFindData found;
-    for (int rc = dosFindFirst(wildcard.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
-        names.push_back(found.name);
-    return names;
+    for (int rc = dosFindFirst(wildcard.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+        Listed file{found.name, {}};
+        if (dosLookUp(found.name, &file.entry) == DOS_OK) files.push_back(std::move(file));
+    }
+    return files;
 }
 
-void deleteEach(Twindow& window, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
+void deleteEach(Twindow& window, const std::vector<Listed>& files) {
+    for (const Listed& file : files) {
         window.printCentered(4, 14, 4, std::string(34, ' ').c_str());
-        printHighlighted(window, 4, name);
+        printHighlighted(window, 4, file.name);
         presentScreen();
-        dosDelete(name.c_str());  // a file that cannot go stays, without a message
+        dosDeleteEntry(file.entry);  // a file that cannot go stays, without a message
     }
 }
 

@@ -14,7 +14,10 @@ int deleteFile() {
         flushKeyboard();
         return 0;
     }
-    const DosPathParts file = dosSplitPath(chosen);
+    // The file as listed and chosen: a name that leads elsewhere by the
+    // answer (a file swapped in meanwhile) deletes nothing.
+    DosEntry listed;
+    const bool found = dosLookUp(chosen, &listed) == DOS_OK;
     window.open();
     printMessageLines(window, centredLines({{2, "Are you sure you want to delete"}, {4, "(Y)es or (N)o"}}));
     printHighlighted(window, 3, fitInside(window, chosen));
@@ -24,8 +27,6 @@ int deleteFile() {
         flushKeyboard();
         return 0;
     }
-    place.keepDrive(driveOfPath(chosen));
-    dosMakeCurrent(file.folder.c_str());
-    dosDelete(file.name.c_str());  // a file that cannot go is not reported
+    if (found) dosDeleteEntry(listed);  // a file that cannot go is not reported
     return 0;
 }

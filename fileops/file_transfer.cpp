@@ -1,5 +1,6 @@
 #include "fileops/file_transfer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,11 +8,12 @@
 #include <vector>
 
 #include "platform/committed_file.h"
-#include "platform/dos.h"
 
 namespace {
 
 bool g_useCopyFileRange = true;
+bool g_renameMoves = true;
+std::function<void()> g_pauseForTest;
 
 enum class Step { Moved, End, Unsupported, ReadFailed, WriteFailed };
 
@@ -58,15 +60,118 @@ TransferResult moveBytes(int sourceHandle, CommittedFile& target, size_t chunkBy
 }
 
 // The source's modification time and permission bits, as cp -p keeps them.
-void keepTimesAndMode(int sourceHandle, const CommittedFile& target) {
+void keepTimesAndMode(int sourceHandle, CommittedFile& target) {
     struct stat source {};
     if (fstat(dosHostDescriptor(sourceHandle), &source) != 0) return;
-    fchmod(target.descriptor(), source.st_mode & 0777);
+    target.setMode(static_cast<int>(source.st_mode & 0777));
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     futimens(target.descriptor(), times);
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The host path names the open file (followed through a link).
+bool leadsTo(int sourceHandle, const std::string& host) {
+    struct stat opened {}, named {};
+    const int fd = dosHostDescriptor(sourceHandle);
+    return fd >= 0 && fstat(fd, &opened) == 0 && stat(host.c_str(), &named) == 0 && sameFile(opened, named);
+}
+
+// A file may take the entry's place: a link, or an ordinary file DOS may write.
+bool replaceable(const DosEntry& entry) {
+    constexpr uint8_t kRefused = dosattr::ReadOnly | dosattr::Directory | dosattr::System;
+    return entry.link || (entry.attrib & kRefused) == 0;
+}
+
+// The entries besides the target's own name that the user agreed to replace.
+void removeOtherClashes(const Delivery& delivery) {
+    for (const DosEntry& clash : delivery.clashes)
+        if (clash.host != delivery.targetHost) dosDeleteEntry(clash);
+}
+
+std::string folderOf(const std::string& host) {
+    const size_t slash = host.rfind('/');
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// A move within one file system: the source's entry takes the target's place.
+TransferResult renameSource(const Delivery& delivery) {
+    if (rename(delivery.source.host.c_str(), delivery.targetHost.c_str()) != 0)
+        return errno == ENOSPC || errno == EDQUOT ? TransferResult::WriteFailed : TransferResult::CreateFailed;
+    syncFolder(folderOf(delivery.targetHost));
+    syncFolder(folderOf(delivery.source.host));
+    return TransferResult::Done;
+}
+
+TransferResult copySource(int sourceHandle, const Delivery& delivery, bool durable, size_t chunkBytes,
+                          const TransferStep& onStep) {
+    CommittedFile target;
+    if (target.createEntry(delivery.targetHost) != DOS_OK) return TransferResult::CreateFailed;
+    const TransferResult moved = moveBytes(sourceHandle, target, chunkBytes, onStep);
+    if (moved != TransferResult::Done) return moved;  // the temporary file goes with `target`
+    keepTimesAndMode(sourceHandle, target);
+    if (g_pauseForTest) g_pauseForTest();
+    if (arrivesOnItself(sourceHandle, delivery)) return TransferResult::SameFile;
+    return target.commit(durable) == DOS_OK ? TransferResult::Done : TransferResult::WriteFailed;
+}
+
 }  // namespace
+
+bool Delivery::replacesLink() const {
+    for (const DosEntry& clash : clashes)
+        if (clash.link) return true;
+    return false;
+}
+
+int planDelivery(const DosEntry& source, const std::string& dosName, const std::string& destination,
+                 Delivery* delivery) {
+    std::string folder;
+    if (int rc = dosHostPath(destination.c_str(), &folder)) return rc;
+    delivery->source = source;
+    delivery->targetHost = (folder == "/" ? "" : folder) + "/" + source.hostName;
+    struct stat st {};
+    delivery->sameFileSystem = stat(folder.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == source.device;
+    return dosArrivalClashes(destination.c_str(), source.hostName, dosName, &delivery->clashes);
+}
+
+bool renamesOnMove(const Delivery& delivery) {
+    return g_renameMoves && delivery.sameFileSystem && delivery.source.regular;
+}
+
+bool arrivesOnItself(int sourceHandle, const Delivery& delivery) {
+    if (leadsTo(sourceHandle, delivery.targetHost)) return true;
+    for (const DosEntry& clash : delivery.clashes)
+        if (leadsTo(sourceHandle, clash.host)) return true;
+    return false;
+}
+
+TransferResult deliverFile(int sourceHandle, const Delivery& delivery, bool move, size_t chunkBytes,
+                           const TransferStep& onStep, bool* sourceStayed) {
+    if (sourceStayed) *sourceStayed = false;
+    for (const DosEntry& clash : delivery.clashes)
+        if (!replaceable(clash)) return TransferResult::CreateFailed;
+    const DosEntry& source = delivery.source;
+    if (move && renamesOnMove(delivery) && dosEntryUnchanged(source) &&
+        leadsTo(sourceHandle, source.host)) {
+        if (g_pauseForTest) g_pauseForTest();
+        if (arrivesOnItself(sourceHandle, delivery)) return TransferResult::SameFile;
+        const TransferResult renamed = renameSource(delivery);
+        if (renamed == TransferResult::Done) removeOtherClashes(delivery);
+        return renamed;
+    }
+    const TransferResult copied = copySource(sourceHandle, delivery, move, chunkBytes, onStep);
+    if (copied != TransferResult::Done) return copied;
+    removeOtherClashes(delivery);
+    if (move && dosDeleteEntry(source) != DOS_OK && sourceStayed) *sourceStayed = true;
+    return TransferResult::Done;
+}
 
 bool useCopyFileRange(bool use) {
     const bool previous = g_useCopyFileRange;
@@ -74,12 +179,10 @@ bool useCopyFileRange(bool use) {
     return previous;
 }
 
-TransferResult copyOpenFile(int sourceHandle, const std::string& targetPath, size_t chunkBytes,
-                            const TransferStep& onStep) {
-    CommittedFile target;
-    if (target.create(targetPath.c_str()) != DOS_OK) return TransferResult::CreateFailed;
-    const TransferResult moved = moveBytes(sourceHandle, target, chunkBytes, onStep);
-    if (moved != TransferResult::Done) return moved;  // the temporary file goes with `target`
-    keepTimesAndMode(sourceHandle, target);
-    return target.commit(false) == DOS_OK ? TransferResult::Done : TransferResult::WriteFailed;
+bool useRenameForMoves(bool use) {
+    const bool previous = g_renameMoves;
+    g_renameMoves = use;
+    return previous;
 }
+
+void setDeliveryPauseForTest(std::function<void()> pause) { g_pauseForTest = std::move(pause); }

@@ -74,26 +74,22 @@ uint64_t freeSpaceOf(int drive) {
     return g_diskFreeQuery(drive + 1, &free) == DOS_OK ? free.availableBytes() : 0;
 }
 
-bool presentIn(const std::string& folder, const std::string& name) {
-    uint8_t attrib = 0;
-    return dosGetAttributes(dosJoinPath(folder, name).c_str(), &attrib) == DOS_OK;
-}
-
 bool sameFolder(const std::string& a, const std::string& b) {
     struct stat first {}, second {};
     return hostStat(a, &first) && hostStat(b, &second) && sameInode(first, second);
 }
 
-bool isOpenFile(int sourceHandle, const std::string& path) {
-    struct stat opened {}, named {};
-    const int fd = dosHostDescriptor(sourceHandle);
-    return fd >= 0 && fstat(fd, &opened) == 0 && hostStat(path, &named) && sameInode(opened, named);
-}
-
 bool SourceFile::open(const std::string& name) {
     close();
     int handle = -1;
-    if (dosOpen(name.c_str(), DOS_READ, &handle) == DOS_OK) handle_ = handle;
+    if (dosOpen(name.c_str(), DOS_READ, &handle) != DOS_OK) return false;
+    handle_ = handle;
+    // The entry looked up after the open must lead to the file opened: a
+    // name swapped in between is not the file chosen.
+    struct stat opened {}, named {};
+    if (dosLookUp(name.c_str(), &entry_) != DOS_OK || fstat(dosHostDescriptor(handle_), &opened) != 0 ||
+        stat(entry_.host.c_str(), &named) != 0 || !sameInode(opened, named))
+        close();
     return isOpen();
 }
 
@@ -107,18 +103,24 @@ void SourceFile::close() {
     handle_ = -1;
 }
 
-SingleFileCheck checkSingleFile(const std::string& sourcePath, const std::string& destination, SourceFile* file,
-                                SingleFile* chosen) {
+bool planOneOfMany(const SourceFile& file, const std::string& name, const std::string& destination,
+                   Delivery* delivery) {
+    return planDelivery(file.entry(), name, destination, delivery) == DOS_OK &&
+           !arrivesOnItself(file.handle(), *delivery);
+}
+
+SingleFileCheck checkSingleFile(const std::string& sourcePath, const std::string& destination, bool move,
+                                SourceFile* file, SingleFile* chosen) {
     chosen->source = dosSplitPath(sourcePath);
     dosMakeCurrent(chosen->source.folder.c_str());
     if (!file->open(chosen->source.name)) return SingleFileCheck::CannotOpen;
     chosen->free = freeSpaceOf(driveOfPath(destination));
     dosMakeCurrent(destination.c_str());
     chosen->length = file->length();
-    chosen->target = dosJoinPath(destination, chosen->source.name);
-    if (sameFolder(chosen->source.folder, destination) || isOpenFile(file->handle(), chosen->target))
+    if (sameFolder(chosen->source.folder, destination) ||
+        !planOneOfMany(*file, chosen->source.name, destination, &chosen->delivery))
         return SingleFileCheck::SameFile;
-    if (chosen->length > chosen->free) {
+    if (!(move && renamesOnMove(chosen->delivery)) && chosen->length > chosen->free) {
         file->close();
         return SingleFileCheck::NoRoom;
     }
@@ -144,8 +146,16 @@ std::string fitInside(const Twindow& window, const std::string& text, int column
     return "..." + text.substr(text.size() - static_cast<size_t>(room - 3));
 }
 
-bool overwriteAgreed(Twindow& progress, const std::string& name, const char* yesNo) {
-    progress.printCentered(2, 0, progress.background(), ("File " + name + " already exists overwrite ?").c_str());
+std::string existingEntry(const std::string& name, bool link) { return (link ? "Link " : "File ") + name; }
+
+void showSourceStayed(Twindow& message, int firstRow) {
+    showMessage(message, centredLines({{firstRow, "Copied, but the file"},
+                                       {firstRow + 1, "can't be deleted here"},
+                                       {firstRow + 2, "Press any key"}}));
+}
+
+bool overwriteAgreed(Twindow& progress, const std::string& name, const char* yesNo, bool link) {
+    progress.printCentered(2, 0, progress.background(), (existingEntry(name, link) + " already exists overwrite ?").c_str());
     printMessageLines(progress, centredLines({{3, yesNo}}));
     const bool yes = readYesNo();
     if (yes) progress.clearInside();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fileops/file_transfer.h"
 #include "platform/dos.h"
 #include "platform/dos_place.h"
 #include "toolkit/message.h"
@@ -26,18 +27,10 @@ DiskFreeQuery setDiskFreeQuery(DiskFreeQuery query);
 // Available bytes on a drive (0 = A); 0 when the drive cannot say.
 uint64_t freeSpaceOf(int drive);
 
-// A file of that name is in the folder (the duplicate search before the
-// overwrite question).
-bool presentIn(const std::string& folder, const std::string& name);
-
 // Two DOS folders are one host folder (another drive or an alias of it).
 bool sameFolder(const std::string& a, const std::string& b);
-// The DOS path names the file open as sourceHandle (a hard link, a link
-// to it, the same file through another drive).
-bool isOpenFile(int sourceHandle, const std::string& path);
-
-// A source file open for reading in the current directory, closed on every
-// way out.
+// A source file open for reading in the current directory, with the entry
+// that was opened (what a move may delete later), closed on every way out.
 class SourceFile {
 public:
     SourceFile() = default;
@@ -45,15 +38,18 @@ public:
     ~SourceFile() { close(); }
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
-    // Closes what was open first; true when the name opened.
+    // Closes what was open first; true when the name opened (and still
+    // named the opened file right after).
     bool open(const std::string& name);
     bool isOpen() const { return handle_ >= 0; }
     int handle() const { return handle_; }
+    const DosEntry& entry() const { return entry_; }
     uint64_t length() const;
     void close();
 
 private:
     int handle_ = -1;
+    DosEntry entry_;
 };
 
 // The two windows of Copy and Move: the progress window, placed by each, and
@@ -71,16 +67,24 @@ struct TransferWindows {
 
 // The checks before one chosen file is copied or moved into a directory, in
 // the order Copy and Move report them: the source opens in its folder, it is
-// not its own target, and it fits the destination's free space. On Ready the
-// file is open and the current directory is the destination.
+// not its own target, and it fits the destination's free space (a move
+// within one file system needs no room). On Ready the file is open and the
+// current directory is the destination.
 enum class SingleFileCheck { Ready, CannotOpen, SameFile, NoRoom };
 struct SingleFile {
     DosPathParts source;
-    std::string target;  // the source's name in the destination
+    Delivery delivery;  // where it arrives and what it replaces
     uint64_t length = 0, free = 0;
 };
-SingleFileCheck checkSingleFile(const std::string& sourcePath, const std::string& destination, SourceFile* file,
-                                SingleFile* chosen);
+SingleFileCheck checkSingleFile(const std::string& sourcePath, const std::string& destination, bool move,
+                                SourceFile* file, SingleFile* chosen);
+// The checks of one file of a batch, its source open in the current
+// directory: false when the file arrives on itself.
+bool planOneOfMany(const SourceFile& file, const std::string& name, const std::string& destination,
+                   Delivery* delivery);
+// A move whose copy is whole but whose source stayed (it refused, or its
+// name holds another file now).
+void showSourceStayed(Twindow& message, int firstRow);
 
 // The refusal of a copy or move onto its own source: nothing is truncated
 // or deleted. `what` is "file" or "directory"; `outcome` "Nothing was
@@ -91,8 +95,11 @@ void showSameFile(Twindow& message, int firstRow, const std::string& outcome, co
 std::vector<MessageLine> centredLines(const std::vector<std::pair<int, std::string>>& rows);
 
 // The overwrite question in the open progress window, the name on row 2 in
-// black, `yesNo` on row 3: true for Y (the window is then cleared).
-bool overwriteAgreed(Twindow& progress, const std::string& name, const char* yesNo);
+// black, `yesNo` on row 3: true for Y (the window is then cleared). A link
+// in the way is called one.
+bool overwriteAgreed(Twindow& progress, const std::string& name, const char* yesNo, bool link = false);
+// "File NAME" or, for a link in the target's place, "Link NAME".
+std::string existingEntry(const std::string& name, bool link);
 
 // A text that fits inside the window written from `column`, or centred with
 // a blank each side when column is 0: a longer one keeps its end behind

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "fileops/file_transfer.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
@@ -91,6 +92,17 @@ public:
 
 private:
     uint64_t previous_;
+};
+
+// Moves within one file system copy and delete while in scope, as they do
+// across file systems: the drives of these tests all lie on one.
+class MovesAsAcrossFileSystems {
+public:
+    MovesAsAcrossFileSystems() : previous_(useRenameForMoves(false)) {}
+    ~MovesAsAcrossFileSystems() { useRenameForMoves(previous_); }
+
+private:
+    bool previous_;
 };
 
 // Names of the host entries of a folder, hidden ones included.

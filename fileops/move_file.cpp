@@ -1,5 +1,6 @@
-// Move > Move: one chosen file into a chosen directory. The file is copied
-// and its source deleted only after the copy is complete; never renamed.
+// Move > Move: one chosen file into a chosen directory. Within one file
+// system the file is renamed; across file systems it is copied and its
+// source deleted only after the copy is on the disk.
 #include <string>
 
 #include "fileops/file_transfer.h"
@@ -37,40 +38,50 @@ void showNoRoom(TransferWindows& windows, const std::string& name, uint64_t leng
                                                {6, "Press any key"}}));
 }
 
-void removeSource(TransferWindows& windows, const std::string& sourcePath, const DosPathParts& source) {
+void showRemoving(TransferWindows& windows, const std::string& sourcePath) {
     windows.progress.clearInside();
     windows.progress.printAt(2, 2, 14, 4, "Removing old");
     windows.progress.printAt(17, 2, 14, 4, fitInside(windows.progress, sourcePath, 17).c_str());
     presentScreen();
-    dosMakeCurrent(source.folder.c_str());
-    dosDelete(source.name.c_str());  // a source that cannot go stays beside its copy
-    dosChDir("\\");
 }
 
 void moveChosenFile(const std::string& sourcePath, const std::string& destination, TransferWindows& windows) {
     SourceFile file;
     SingleFile chosen;
     const DosPathParts& source = chosen.source;
-    switch (checkSingleFile(sourcePath, destination, &file, &chosen)) {
+    switch (checkSingleFile(sourcePath, destination, true, &file, &chosen)) {
     case SingleFileCheck::CannotOpen: return showCannotOpen(windows, source.name);
     case SingleFileCheck::SameFile: return showSameFile(windows.message, 3, "Nothing was moved");
     case SingleFileCheck::NoRoom: return showNoRoom(windows, source.name, chosen.length, chosen.free);
     case SingleFileCheck::Ready: break;
     }
+    const Delivery& delivery = chosen.delivery;
     windows.progress.open();
-    if (presentIn(destination, source.name) && !overwriteAgreed(windows.progress, source.name, "(Y)es or(N)o"))
+    if (!delivery.clashes.empty() &&
+        !overwriteAgreed(windows.progress, source.name, "(Y)es or(N)o", delivery.replacesLink()))
         return windows.closeProgress();
     windows.progress.printAt(2, 2, 14, 4, "Moving file");
     windows.progress.printAt(15, 2, 14, 4, source.name.c_str());
     presentScreen();
     TransferProgress progress(windows.progress, kProgressRow);
     progress.startFile(1, chosen.length);
-    const TransferResult copied = copyOpenFile(file.handle(), chosen.target, kTransferChunk, progress.step());
+    bool sourceStayed = false;
+    const TransferResult moved = deliverFile(
+        file.handle(), delivery, true, kTransferChunk,
+        [&](uint64_t done) {
+            progress.update(done);
+            if (done == chosen.length) showRemoving(windows, sourcePath);
+        },
+        &sourceStayed);
     file.close();
-    if (copied == TransferResult::ReadFailed) return showCannotOpen(windows, source.name);
-    if (copied != TransferResult::Done) return showCannotCreate(windows, destination, source.name);
-    removeSource(windows, sourcePath, source);
+    if (moved == TransferResult::SameFile) {
+        windows.closeProgress();
+        return showSameFile(windows.message, 3, "Nothing was moved");
+    }
+    if (moved == TransferResult::ReadFailed) return showCannotOpen(windows, source.name);
+    if (moved != TransferResult::Done) return showCannotCreate(windows, destination, source.name);
     windows.closeProgress();
+    if (sourceStayed) showSourceStayed(windows.message, 3);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST_F(MoveFileTest, AMovedFileIsGoneFromItsPlaceAndIdenticalInTheNewOne) {
 }
 
 TEST_F(MoveFileTest, NotEnoughRoomNamesTheFileAndBothFigures) {
+    MovesAsAcrossFileSystems copying;  // a rename needs no room and writes nothing
     setFreeSpaceForTest(69632);
     d.write("BIG.DAT", patternBytes(69633));
     bool refused = false;
@@ -69,6 +70,7 @@ TEST_F(MoveFileTest, NAtTheOverwriteQuestionLeavesBothFiles) {
 }
 
 TEST_F(MoveFileTest, AFailedCopyKeepsTheSourceAndTheOldTarget) {
+    MovesAsAcrossFileSystems copying;  // a rename needs no room and writes nothing
     d.write("BIG.DAT", patternBytes(150000));
     e.write("BIG.DAT", "old target");
     bool reported = false;

@@ -10,6 +10,15 @@ namespace {
 
 using TransferTest = FileOpsTest;
 
+// The file open as `source`, listed as `name`, copied or moved into a DOS folder as planned.
+TransferResult deliverInto(const SourceFile& source, const std::string& name, const std::string& destination,
+                           bool move, size_t chunk = kTransferChunk, const TransferStep& step = nullptr,
+                           bool* stayed = nullptr) {
+    Delivery delivery;
+    if (planDelivery(source.entry(), name, destination, &delivery) != DOS_OK) return TransferResult::CreateFailed;
+    return deliverFile(source.handle(), delivery, move, chunk, step, stayed);
+}
+
 TEST_F(TransferTest, A150000ByteFileMovesInThreeStepsOf61440BytesAtMost) {
     const std::string data = patternBytes(150000);
     d.write("BIG.DAT", data);
@@ -21,7 +30,7 @@ TEST_F(TransferTest, A150000ByteFileMovesInThreeStepsOf61440BytesAtMost) {
         ASSERT_TRUE(source.isOpen());
         std::vector<uint64_t> steps;
         const TransferResult result =
-            copyOpenFile(source.handle(), "E:\\BIG.DAT", 61440, [&](uint64_t done) { steps.push_back(done); });
+            deliverInto(source, "BIG.DAT", "E:\\", false, 61440, [&](uint64_t done) { steps.push_back(done); });
         useCopyFileRange(previous);
         EXPECT_EQ(result, TransferResult::Done);
         EXPECT_EQ(steps, (std::vector<uint64_t>{61440, 122880, 150000}));
@@ -34,7 +43,7 @@ TEST_F(TransferTest, ATargetThatCannotBeCreatedIsReportedAsSuch) {
     e.mkdir("A.TXT");  // a folder in the way
     dosMakeCurrent("D:\\");
     SourceFile source("A.TXT");
-    EXPECT_EQ(copyOpenFile(source.handle(), "E:\\A.TXT", 61440, nullptr), TransferResult::CreateFailed);
+    EXPECT_EQ(deliverInto(source, "A.TXT", "E:\\", false), TransferResult::CreateFailed);
 }
 
 TEST(ProgressTextTest, ShowsBarPercentSpeedAndTimeLeftInExactlyTheWidth) {

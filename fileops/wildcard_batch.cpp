@@ -39,6 +39,7 @@ uint64_t totalSize(const std::vector<Found>& files) {
 
 BatchEnd endOfTransfer(TransferResult result) {
     switch (result) {
+    case TransferResult::SameFile: return BatchEnd::SameFile;
     case TransferResult::CreateFailed: return BatchEnd::CreateFailed;
     case TransferResult::ReadFailed: return BatchEnd::ReadFailed;
     case TransferResult::WriteFailed: return BatchEnd::WriteFailed;
@@ -70,8 +71,10 @@ private:
         SourceFile file(name);
         if (!file.isOpen()) return BatchEnd::OpenFailed;
         const uint64_t length = file.length();
+        Delivery delivery;
+        const bool onItself = !planOneOfMany(file, name, request_.destination, &delivery);
         const uint64_t free = freeSpaceOf(driveOfPath(request_.destination));
-        if (length > free) {
+        if (!(request_.move && renamesOnMove(delivery)) && length > free) {
             report_.length = length;
             report_.free = free;
             return BatchEnd::NoRoom;
@@ -81,17 +84,24 @@ private:
         if (window_.isOpen()) window_.clearInside();
         else window_.open();
         progress_.startFile(number, length);
-        const std::string target = dosJoinPath(request_.destination, name);
-        if (isOpenFile(file.handle(), target)) return BatchEnd::SameFile;
-        if (presentIn(request_.destination, name) && !overwriteAgreed(window_, name, "(Y)es or (N)o")) {
+        if (onItself) return BatchEnd::SameFile;
+        if (!delivery.clashes.empty() && !overwriteAgreed(window_, name, "(Y)es or (N)o", delivery.replacesLink())) {
             skip(length);
             return BatchEnd::AllDone;
         }
         showFile(name);
-        const TransferResult copied = copyOpenFile(file.handle(), target, kTransferChunk, progress_.step());
+        bool sourceStayed = false;
+        const TransferResult copied =
+            deliverFile(file.handle(), delivery, request_.move, kTransferChunk, progress_.step(), &sourceStayed);
         file.close();
         if (copied != TransferResult::Done) return endOfTransfer(copied);
-        if (request_.move) removeSource(name);
+        if (!request_.move) return BatchEnd::AllDone;
+        if (sourceStayed) {
+            report_.bytesMoved -= length;
+            ++report_.skipped;
+        } else {
+            ++report_.moved;
+        }
         return BatchEnd::AllDone;
     }
 
@@ -107,13 +117,6 @@ private:
         printHighlighted(window_, 1, name);
         printMessageLines(window_, centredLines({{2, request_.beingLine}, {3, fitInside(window_, request_.destination)}}));
         presentScreen();
-    }
-
-    // Only after the complete copy; a source that cannot go still counts.
-    void removeSource(const std::string& name) {
-        dosMakeCurrent(request_.source.c_str());
-        dosDelete(name.c_str());
-        ++report_.moved;
     }
 
     BatchReport finish(BatchEnd end, bool atFirstFile) {

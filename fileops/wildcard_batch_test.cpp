@@ -94,6 +94,7 @@ TEST_F(WildcardBatchTest, MoveAllCountsMovedAndSkippedFilesAndTheirBytes) {
 }
 
 TEST_F(WildcardBatchTest, WhenTheFirstFileDoesNotFitMoveAllReportsNothingMoved) {
+    MovesAsAcrossFileSystems copying;  // a rename needs no room and writes nothing
     setFreeSpaceForTest(100);
     d.write("src/BIG.DAT", std::string(101, 'x'));
     fromSrcToE(console);
@@ -155,6 +156,7 @@ TEST_F(WildcardBatchTest, ABatchIntoItsOwnFolderIsRefused) {
 }
 
 TEST_F(WildcardBatchTest, MoveAllStopsAtAWriteErrorWithTheLaterFileMessageAndKeepsThatSource) {
+    MovesAsAcrossFileSystems copying;  // a rename needs no room and writes nothing
     d.write("src/A.DAT", patternBytes(50000));
     d.write("src/B.DAT", patternBytes(150000));
     const std::vector<std::string> order = dosFiles("D:\\SRC\\*.*");

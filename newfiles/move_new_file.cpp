@@ -1,7 +1,8 @@
 // "Move file": the chosen new file out of the download folder into a chosen
-// directory. The copy goes to a temporary file that replaces the target only
-// when complete; the source is deleted and the entry marked "MOVED" only
-// then. A move into the download folder itself is refused.
+// directory, renamed within one file system, else copied to a temporary file
+// that replaces the target only when complete and on the disk; the source is
+// deleted (only while its name still holds the file copied) and the entry
+// marked "MOVED" only then. A move into the download folder itself is refused.
 #include <string>
 
 #include "fileops/file_transfer.h"
@@ -41,9 +42,9 @@ void showNoRoom(MoveWindows& windows, uint64_t length, uint64_t free) {
 }
 
 // The overwrite question in the progress window: true for Y.
-bool overwriteAgreed(MoveWindows& windows, const std::string& name, const std::string& progressText) {
+bool overwriteAgreed(MoveWindows& windows, const std::string& name, bool link, const std::string& progressText) {
     windows.progress.clearInside();
-    windows.progress.printCentered(1, 0, 4, ("File " + name + " already exists. Overwrite ?").c_str());
+    windows.progress.printCentered(1, 0, 4, (existingEntry(name, link) + " already exists. Overwrite ?").c_str());
     windows.progress.printCentered(2, 14, 4, "(Y)es or (N)o");
     if (!readYesNo()) return false;
     windows.progress.clearInside();
@@ -55,33 +56,41 @@ bool overwriteAgreed(MoveWindows& windows, const std::string& name, const std::s
 bool moveOut(NewFiles& files, const std::string& name, const std::string& destination, MoveWindows& windows) {
     SourceFile file;
     SingleFile chosen;
-    switch (checkSingleFile(dosJoinPath(files.downloadFolder, name), destination, &file, &chosen)) {
+    switch (checkSingleFile(dosJoinPath(files.downloadFolder, name), destination, true, &file, &chosen)) {
     case SingleFileCheck::CannotOpen: showDiskError(windows); return false;
     case SingleFileCheck::SameFile: showSameFile(windows.message, 2, "Nothing was moved"); return false;
     case SingleFileCheck::NoRoom: showNoRoom(windows, chosen.length, chosen.free); return false;
     case SingleFileCheck::Ready: break;
     }
+    const Delivery& delivery = chosen.delivery;
     const std::string progressText = fitInside(windows.progress, "Moving " + name + " to " + destination);
     windows.progress.open();
     windows.progress.printCentered(2, 14, 4, progressText.c_str());
-    if (presentIn(destination, name) && !overwriteAgreed(windows, name, progressText)) {
+    if (!delivery.clashes.empty() && !overwriteAgreed(windows, name, delivery.replacesLink(), progressText)) {
         windows.closeProgress();
         return false;
     }
     presentScreen();
     TransferProgress progress(windows.progress, kProgressRow);
     progress.startFile(1, chosen.length);
-    const TransferResult copied = copyOpenFile(file.handle(), chosen.target, kTransferChunk, progress.step());
+    bool sourceStayed = false;
+    const TransferResult moved =
+        deliverFile(file.handle(), delivery, true, kTransferChunk, progress.step(), &sourceStayed);
     file.close();
-    if (copied != TransferResult::Done) {
+    if (moved == TransferResult::SameFile) {
+        windows.closeProgress();
+        showSameFile(windows.message, 2, "Nothing was moved");
+        return false;
+    }
+    if (moved != TransferResult::Done) {
         showDiskError(windows);
         return false;
     }
     files.enterDownloadFolder();
     windows.closeProgress();
-    if (dosDelete(name.c_str()) == DOS_OK) return true;
+    if (!sourceStayed) return true;
     // The copy is whole; the file stays listed, as it is still here.
-    showMessage(windows.message, {{2, "Copied, but the file"}, {3, "can't be deleted here"}, {4, "Press any key"}});
+    showSourceStayed(windows.message, 2);
     return false;
 }
 

@@ -17,6 +17,17 @@
 
 namespace {
 
+// Moves within one file system copy and delete while in scope, as they do
+// across file systems: the drives of these tests all lie on one.
+class MovesAsAcrossFileSystems {
+public:
+    MovesAsAcrossFileSystems() : previous_(useRenameForMoves(false)) {}
+    ~MovesAsAcrossFileSystems() { useRenameForMoves(previous_); }
+
+private:
+    bool previous_;
+};
+
 std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -380,6 +391,7 @@ protected:
 };
 
 TEST_F(MoveNewFile, AFileLargerThanTheFreeSpaceStaysWhereItIs) {
+    MovesAsAcrossFileSystems copying;  // a rename needs no room and writes nothing
     const DiskFreeQuery previous = setDiskFreeQuery(smallDisk);
     moveTo("C:\\OUT", 100000);
     console.then([] {
@@ -440,6 +452,7 @@ TEST_F(MoveNewFile, YReplacesTheTargetAndTheSecondMoveOfTheEntryIsRefused) {
 }
 
 TEST_F(MoveNewFile, ACopyThatCannotBeWrittenWholeLeavesTheSourceListedAndNoTarget) {
+    MovesAsAcrossFileSystems copying;  // a rename needs no room and writes nothing
     struct rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, SIG_IGN);

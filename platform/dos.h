@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dosattr {
 constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Directory = 0x10, Archive = 0x20;
@@ -114,6 +115,33 @@ int dosGetAttributes(const char* path, uint8_t* attrib);
 // The host descriptor behind an open handle, for a child program's redirected
 // input or output; -1 when the handle is not open. The handle keeps it.
 int dosHostDescriptor(int handle);
+
+// ---- chosen entries (of the port) -------------------------------------------------
+// What a DOS path leads to at one moment: the host entry and the file it is
+// (a link is an entry of its own). Requests on a DosEntry act on that very
+// file or not at all, whatever holds the name later.
+struct DosEntry {
+    std::string host;       // host path of the entry
+    std::string hostName;   // its last component: the long name a copy keeps
+    int drive = 0;          // 0 = A
+    uint64_t device = 0, inode = 0;
+    bool link = false;      // a symbolic link
+    bool regular = false;   // a plain file (not a link)
+    uint8_t attrib = 0;     // what it shows as, a link followed
+};
+int dosLookUp(const char* path, DosEntry* entry);
+// The name still holds the very entry looked up.
+bool dosEntryUnchanged(const DosEntry& entry);
+// Deletes the entry as dosDelete would, only while its name still holds it:
+// DOS_ACCESS_DENIED when the name holds another file now (or a folder, or a
+// read-only file), DOS_FILE_NOT_FOUND when it is gone.
+int dosDeleteEntry(const DosEntry& entry);
+// The entries of DOS folder `folder` that a file arriving under host name
+// `hostName`, listed as `dosName`, would replace in a DOS user's eyes: the
+// entry of that very name, one that differs only in case, and the one
+// listed under `dosName`. Each once; none when the folder has none of them.
+int dosArrivalClashes(const char* folder, const std::string& hostName, const std::string& dosName,
+                      std::vector<DosEntry>* clashes);
 
 // ---- paths ----------------------------------------------------------------------
 // Full DOS form of a path ("C:\DL\FILE.TXT"), existing components spelled as

@@ -136,6 +136,26 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The entry at a host path as it is now.
+int identify(int drive, const std::string& host, DosEntry* entry) {
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) return dosErrorFor(errno, DOS_FILE_NOT_FOUND);
+    entry->host = host;
+    entry->hostName = host.substr(host.rfind('/') + 1);
+    entry->drive = drive;
+    entry->device = st.st_dev;
+    entry->inode = st.st_ino;
+    entry->link = S_ISLNK(st.st_mode);
+    entry->regular = S_ISREG(st.st_mode);
+    struct stat target;
+    entry->attrib = attributesOf(entry->hostName, stat(host.c_str(), &target) == 0 ? &target : nullptr);
+    return DOS_OK;
+}
+
+bool sameEntry(const DosEntry& entry, const struct stat& st) {
+    return entry.device == static_cast<uint64_t>(st.st_dev) && entry.inode == static_cast<uint64_t>(st.st_ino);
+}
+
 }  // namespace
 
 // Read-only is decided from the mode bits, for root too (which may write
@@ -235,15 +255,54 @@ int dosClose(int handle) {
 }
 
 int dosDelete(const char* path) {
+    DosEntry entry;
+    if (int rc = dosLookUp(path, &entry)) return rc;
+    return dosDeleteEntry(entry);
+}
+
+// ---- chosen entries -------------------------------------------------------------------
+
+int dosLookUp(const char* path, DosEntry* entry) {
     Resolved r;
     if (int rc = resolve(path, &r)) return rc;
     if (r.parts.empty()) return DOS_ACCESS_DENIED;
     if (!r.exists()) return missingError(r);
-    const std::string host = r.host();
+    return identify(r.drive, r.host(), entry);
+}
+
+bool dosEntryUnchanged(const DosEntry& entry) {
     struct stat st;
-    if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && writeForbidden(st))))
+    return lstat(entry.host.c_str(), &st) == 0 && sameEntry(entry, st);
+}
+
+int dosDeleteEntry(const DosEntry& entry) {
+    struct stat st;
+    if (lstat(entry.host.c_str(), &st) != 0) return DOS_FILE_NOT_FOUND;
+    if (!sameEntry(entry, st)) return DOS_ACCESS_DENIED;
+    if (stat(entry.host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && writeForbidden(st))))
         return DOS_ACCESS_DENIED;
-    return hostRequest(r.drive, true, DOS_FILE_NOT_FOUND, [&] { return unlink(host.c_str()) == 0; });
+    return hostRequest(entry.drive, true, DOS_FILE_NOT_FOUND, [&] { return unlink(entry.host.c_str()) == 0; });
+}
+
+int dosArrivalClashes(const char* folder, const std::string& hostName, const std::string& dosName,
+                      std::vector<DosEntry>* clashes) {
+    clashes->clear();
+    Resolved r;
+    if (int rc = resolve(folder, &r)) return rc;
+    if (!r.exists()) return DOS_PATH_NOT_FOUND;
+    const std::string hostFolder = r.host();
+    const auto add = [&](const std::string& name) {
+        DosEntry entry;
+        if (identify(r.drive, joinHost(hostFolder, name), &entry) != DOS_OK) return;
+        for (const DosEntry& known : *clashes)
+            if (known.host == entry.host) return;
+        clashes->push_back(std::move(entry));
+    };
+    add(hostName);
+    Component found;
+    if (findEntry(hostFolder, hostName, &found)) add(found.host);
+    if (findEntry(hostFolder, dosName, &found)) add(found.host);
+    return DOS_OK;
 }
 
 int dosRename(const char* from, const char* to) {
