@@ -158,13 +158,14 @@ TransferResult deliverFile(int sourceHandle, const Delivery& delivery, bool move
     for (const DosEntry& clash : delivery.clashes)
         if (!replaceable(clash)) return TransferResult::CreateFailed;
     const DosEntry& source = delivery.source;
-    if (move && renamesOnMove(delivery) && dosEntryUnchanged(source) &&
-        leadsTo(sourceHandle, source.host)) {
+    if (move && renamesOnMove(delivery)) {
         if (g_pauseForTest) g_pauseForTest();
-        if (arrivesOnItself(sourceHandle, delivery)) return TransferResult::SameFile;
-        const TransferResult renamed = renameSource(delivery);
-        if (renamed == TransferResult::Done) removeOtherClashes(delivery);
-        return renamed;
+        if (dosEntryUnchanged(source) && leadsTo(sourceHandle, source.host)) {
+            if (arrivesOnItself(sourceHandle, delivery)) return TransferResult::SameFile;
+            const TransferResult renamed = renameSource(delivery);
+            if (renamed == TransferResult::Done) removeOtherClashes(delivery);
+            return renamed;
+        }
     }
     const TransferResult copied = copySource(sourceHandle, delivery, move, chunkBytes, onStep);
     if (copied != TransferResult::Done) return copied;

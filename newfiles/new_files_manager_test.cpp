@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
@@ -499,6 +500,75 @@ TEST_F(MoveNewFile, ANumberOutsideTheListIsRefusedAndTouchesNothing) {
     finish();
     EXPECT_EQ(root().read("DL/OLD.TXT"), "was there before");
     EXPECT_EQ(root().read("DL/IN.ZIP").size(), 5000u);
+}
+
+TEST_F(MoveNewFile, ALongNameArrivesAsItIs) {
+    comm("echo report > '../DL/My Report 2024.docx'");
+    atList();
+    choose(4);
+    console.type("0").key(key::Enter);
+    pick("C:\\OUT");
+    finish();
+    EXPECT_EQ(root().read("OUT/My Report 2024.docx"), "report\n");
+    EXPECT_FALSE(root().exists("DL/My Report 2024.docx"));
+}
+
+// A file renamed into the chosen one's place during the copy (or just
+// before the rename) is not the file moved: it stays, and the user is told.
+TEST_F(MoveNewFile, TheSourceIsDeletedOnlyWhileItsNameHoldsTheFileCopied) {
+    for (const bool rename : {true, false}) {
+        SCOPED_TRACE(rename ? "renamed" : "copied");
+        const bool previous = useRenameForMoves(rename);
+        const std::string other = root().write("OTHER/IN.ZIP", "renamed into place meanwhile");
+        setDeliveryPauseForTest([&] {
+            std::rename(other.c_str(), (root().path() + "/DL/IN.ZIP").c_str());
+        });
+        moveTo("C:\\OUT", 5000);
+        console.then([] { EXPECT_TRUE(onScreen("can't be deleted here")); });
+        console.key(' ').then([] { EXPECT_EQ(listRow(0), "0   IN.ZIP"); });
+        finish();
+        setDeliveryPauseForTest(nullptr);
+        useRenameForMoves(previous);
+        EXPECT_EQ(root().read("OUT/IN.ZIP").size(), 5000u);
+        EXPECT_EQ(root().read("DL/IN.ZIP"), "renamed into place meanwhile");
+        std::remove((root().path() + "/OUT/IN.ZIP").c_str());
+        std::remove((root().path() + "/DL/IN.ZIP").c_str());
+        bar_ = 1;
+    }
+}
+
+// Numbers run from 0 to the list's size less one, whatever the size.
+TEST_F(MoveNewFile, TheNumberOfTheListsSizeIsRefusedForEverySize) {
+    for (const int size : {1, 2, 6, 17}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove_all(root().path() + "/DL");
+        root().mkdir("DL");
+        root().write("DL/OLD.TXT", "was there before");
+        comm(makeFiles(size));
+        atList();
+        choose(4);
+        console.type(std::to_string(size)).key(key::Enter);
+        console.then([size] { EXPECT_TRUE(onScreen("There is no file number " + std::to_string(size))); });
+        console.key(' ').then([] { EXPECT_FALSE(onScreen("Select")); });
+        finish();
+        bar_ = 1;
+        EXPECT_EQ(root().read("DL/OLD.TXT"), "was there before");
+        EXPECT_TRUE(std::filesystem::is_empty(root().path() + "/OUT"));
+    }
+}
+
+TEST_F(NewFilesManager, ADownloadFolderTheProgramRemovedIsNamedAndNothingIsListed) {
+    root().write("DL/OLD.TXT", "x");
+    comm("rm -r ../DL; echo a > A.TXT; echo b > B.TXT");
+    console.then([] {
+        EXPECT_TRUE(onScreen("The download directory"));
+        EXPECT_TRUE(onScreen("cannot be entered: nothing is listed"));
+    });
+    console.key(' ');
+    EXPECT_EQ(runNewFilesManager(), 0);
+    EXPECT_EQ(console.keysLeft(), 0u);
+    EXPECT_FALSE(onScreen("New files page"));
+    EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
 }
 
 TEST_F(NewFilesManager, ACommunicationsProgramThatCannotStartIsNamedAndTheCheckGoesOn) {

@@ -106,7 +106,12 @@ int runNewFilesManager() {
     runCommunications(configText(kCommProgramField));
 
     openWaitWindow(wait, "Checking for new files");
-    dosMakeCurrent(download.c_str());
+    // A download folder the program removed: any other folder's files would be listed as new.
+    if (dosMakeCurrent(download.c_str()) != DOS_OK) {
+        wait.close();
+        showNotice({"The download directory", download, "cannot be entered: nothing is listed"});
+        return 0;
+    }
     const bool found = countCurrentFolder() > before.total;
     wait.close();
     if (!found) return 0;

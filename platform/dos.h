@@ -64,8 +64,9 @@ int dosMkDir(const char* path);
 int dosRmDir(const char* path);
 
 // Makes "C:\DL" (or any absolute DOS path) current: selects the drive named by
-// its first letter, changes to "\" and then to the path; failures not checked.
-void dosMakeCurrent(const char* path);
+// its first letter, changes to "\" and then to the path. 0, or the error of
+// the step that failed (the place is then wherever that step left it).
+int dosMakeCurrent(const char* path);
 
 // ---- directory search -------------------------------------------------------
 struct DosFindState;  // the snapshot a search walks through

@@ -255,11 +255,13 @@ int dosRmDir(const char* path) {
     return hostRequest(r.drive, true, DOS_PATH_NOT_FOUND, [&] { return rmdir(host.c_str()) == 0; });
 }
 
-void dosMakeCurrent(const char* path) {
-    if (!path || !path[0]) return;
-    dosSetDrive(dosUpper(std::string_view(path, 1))[0] - 'A');
+int dosMakeCurrent(const char* path) {
+    if (!path || !path[0]) return DOS_PATH_NOT_FOUND;
+    const int drive = dosUpper(std::string_view(path, 1))[0] - 'A';
+    dosSetDrive(drive);
+    if (dosGetDrive() != drive) return DOS_INVALID_DRIVE;
     dosChDir("\\");
-    dosChDir(path);
+    return dosChDir(path);
 }
 
 // ---- paths --------------------------------------------------------------------------------
