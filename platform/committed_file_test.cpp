@@ -76,6 +76,8 @@ TEST_F(CommittedFileTest, RefusesWhatDosWouldNotCreateOver) {
     EXPECT_EQ(names(), (std::vector<std::string>{"folder", "ro.txt"}));
 }
 
+// Settings files are written through a link (a DOS program sees what it
+// points to); copies replace a link instead (createEntry).
 TEST_F(CommittedFileTest, KeepsTheTargetsModeAndWritesThroughALink) {
     tmp.write("c/real.txt", "old");
     chmod((tmp.path() + "/c/real.txt").c_str(), 0640);
@@ -104,4 +106,45 @@ TEST_F(CommittedFileTest, AFullDiskLeavesTheOldFileAndNoTemporary) {
     EXPECT_NE(file.commit(true), DOS_OK);
     EXPECT_EQ(tmp.read("c/big.txt"), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"big.txt"});
+}
+
+// Another user never reads a copy while it is made, whichever kind of
+// temporary file the folder allows; none outlives the commit.
+TEST_F(CommittedFileTest, TheTemporaryFileIsTheOwnersOnlyUntilItIsInPlace) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        const bool previous = CommittedFile::useUnnamedFiles(unnamed);
+        tmp.write("c/open.txt", "old");
+        chmod((tmp.path() + "/c/open.txt").c_str(), 0644);
+        CommittedFile file;
+        ASSERT_EQ(file.create("C:\\OPEN.TXT"), DOS_OK);
+        ASSERT_EQ(file.write("secret", 6), DOS_OK);
+        struct stat info {};
+        ASSERT_EQ(fstat(file.descriptor(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(info.st_nlink, unnamed ? 0u : 1u) << "an unnamed file has no name to find";
+        ASSERT_EQ(file.commit(false), DOS_OK);
+        CommittedFile::useUnnamedFiles(previous);
+        ASSERT_EQ(stat((tmp.path() + "/c/open.txt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << "the file's own mode at the end";
+        EXPECT_EQ(tmp.read("c/open.txt"), "secret");
+        EXPECT_EQ(names(), std::vector<std::string>{"open.txt"});
+    }
+}
+
+// A run killed mid-copy left a named temporary file: the next file written
+// to that folder takes it away; one of a live run stays.
+TEST_F(CommittedFileTest, LeftoversOfADeadRunGoWhenTheFolderIsWrittenTo) {
+    const std::string temps = ".foldrix-temp-" + std::to_string(geteuid());
+    const std::string dead = "c/" + temps + "/4194305-1";  // above any pid_max
+    const std::string live = "c/" + temps + "/" + std::to_string(getppid()) + "-1";
+    tmp.write(dead, "half a copy");
+    tmp.write(live, "another run's copy in progress");
+    CommittedFile file;
+    ASSERT_EQ(file.create("C:\\NEW.TXT"), DOS_OK);
+    EXPECT_FALSE(tmp.exists(dead));
+    EXPECT_TRUE(tmp.exists(live));
+    ASSERT_EQ(unlink((tmp.path() + "/" + live).c_str()), 0);
+    ASSERT_EQ(file.commit(false), DOS_OK);
+    EXPECT_EQ(names(), std::vector<std::string>{"NEW.TXT"}) << "the emptied folder goes too";
 }

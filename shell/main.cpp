@@ -1,5 +1,6 @@
 // foldrix: the drives, the home directory and the screen are set up here;
 // everything after that is start-up proper.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "base/home.h"
 #include "base/program_end.h"
+#include "platform/committed_file.h"
 #include "platform/dos.h"
 #include "platform/terminal.h"
 #include "shell/command_line.h"
@@ -30,6 +32,9 @@ int setupError(const std::string& message) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
 
 int main(int argc, char** argv) {
+    // A file-size limit fails the write that meets it, which ends that copy
+    // with its disk-error message, instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
     const CommandLineAnswer answer = readCommandLine(argc, argv);
     if (answer != CommandLineAnswer::Run) return answerCommandLine(answer, unknownOption(argc, argv));
     std::string error;
@@ -37,6 +42,7 @@ int main(int argc, char** argv) {
     std::string home;
     if (!chooseHomeFolder(&home, &error)) return setupError(error);
     if (!setHomeDirFromHost(home, &error)) return setupError(error);
+    CommittedFile::removeLeftovers(home);
 
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         if (!terminalStart(&error)) return setupError(error);

@@ -45,4 +45,33 @@ TEST(FileOpsEndToEnd, MoveCopyCopiesTheChosenFileAfterTheOverwriteQuestion) {
     EXPECT_EQ(exitThroughFileMenu(s), 0);
 }
 
+// A file-size limit (ulimit -f) stops the copy's writes: the copy ends with
+// its disk-error message and the program goes on, nothing half-written left.
+TEST(FileOpsEndToEnd, AFileSizeLimitEndsTheCopyWithItsMessageNotTheProgram) {
+    TempDir root, dest;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    root.write("REPORT.TXT", std::string(200000, 'r'));
+    dest.mkdir("KEEP");
+    TmuxSession::Options options = foldrixOptions(root);
+    options.environment[0].second = "C=" + root.path() + ";D=" + dest.path();
+    TmuxSession s({"/bin/sh", "-c", "ulimit -f 64 && exec " + buildDir() + "/foldrix"}, options);
+    ASSERT_TRUE(startedOnMainScreen(s));
+    s.sendKeys({"m"});
+    ASSERT_TRUE(s.waitForText("Make dir")) << s.screenDump();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("Select dirve and file to copy")) << s.screenDump();
+    s.sendKeys({"c"});
+    ASSERT_TRUE(s.waitForText("REPORT.TXT")) << s.screenDump();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("Select drive and dir to copy C:\\REPORT.TXT to")) << s.screenDump();
+    s.sendKeys({"d"});
+    ASSERT_TRUE(s.waitForText("KEEP")) << s.screenDump();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("Disk error copy aborted")) << s.screenDump();
+    s.sendKeys({"x"});
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    EXPECT_FALSE(dest.exists("REPORT.TXT"));
+    EXPECT_EQ(exitThroughFileMenu(s), 0);
+}
+
 }  // namespace
