@@ -8,6 +8,7 @@
 #include "archive/archive_screens.h"
 #include "archive/launcher.h"
 #include "base/config.h"
+#include "base/work_area.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_place.h"
@@ -36,10 +37,10 @@ std::string fitInBox(const std::string& text) {
     return text.size() <= kInsideWidth ? text : text.substr(0, kInsideWidth - 3) + "...";
 }
 
-void showMissingWorkArea(const std::string& work) {
+void showWorkAreaRefusal(const std::string& work, const char* why) {
     Twindow box;
     box.define(48, 7, 72, 12, 14, 4, 0, 0);
-    showMessage(box, {{1, "Default work area"}, {2, fitInBox(work)}, {3, "does not exist."}, {4, "Press any key"}});
+    showMessage(box, {{1, "Default work area"}, {2, fitInBox(work)}, {3, why}, {4, "Press any key"}});
 }
 
 // pkunzip into the work directory, then the user's shell there. False
@@ -69,6 +70,8 @@ bool userWantsCleaning() {
 // (a link goes, not what it points to).
 void cleanWorkDirectory(const std::string& work) {
     enterWorkDirectory(work);
+    // A drive's root, the home or the download folder (or one above them).
+    if (!mayCleanWorkArea(dosCurrentPath())) return showWorkAreaRefusal(work, "holds other files.");
     Twindow box;
     box.define(48, 4, 72, 9, 14, 1, 0, 0);
     box.openExploding();
@@ -87,7 +90,7 @@ int testZipFile() {
     readConfigField(kWorkDirField, workText);
     const std::string work = workText;
     if (startsWithDrive(work)) place.keepDrive(driveOf(work));
-    if (!enterWorkDirectory(work)) showMissingWorkArea(work);
+    if (!enterWorkDirectory(work)) showWorkAreaRefusal(work, "does not exist.");
     else if (extractAndOpenShell(zip, work) && userWantsCleaning()) cleanWorkDirectory(work);
     flushKeyboard();
     return 1;

@@ -124,6 +124,25 @@ TEST_F(TestZipFile, AWorkAreaOnAnotherDriveIsLeftAsItsDriveHadIt) {
     EXPECT_EQ(dDir, "ELSE");
 }
 
+// The clean-up after the test deletes without a further question: a work
+// setting that names the home folder is not emptied.
+TEST_F(TestZipFile, TheCleanUpRefusesAWorkAreaHoldingTheUsersOtherFiles) {
+    root().write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX");
+    root().write("FOLDRIX/FOLD1.HLP", "help\n");
+    ScopedEnv comspec("COMSPEC", (root().path() + "/bin/usershell").c_str());
+    bool refused = false;
+    pick("C:\\DL");
+    waitFor(kQuestion);
+    console.key('y').then([&] {
+        refused = screenText(49, 10, 23).find("holds other files.") != std::string::npos;
+    });
+    console.key(key::Enter);
+    EXPECT_EQ(testZipFile(), 1);
+    EXPECT_TRUE(refused) << screenDump();
+    EXPECT_EQ(root().read("FOLDRIX/FOLD1.HLP"), "help\n");
+    EXPECT_TRUE(root().exists("FOLDRIX/DFT.DBF"));
+}
+
 TEST_F(TestZipFile, AMissingWorkAreaIsNamedAndNothingIsExtracted) {
     root().write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\NOWHERE");
     bool shown = false;

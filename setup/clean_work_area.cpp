@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "base/work_area.h"
 #include "platform/dos.h"
 #include "platform/dos_place.h"
 #include "setup/setup.h"
@@ -25,6 +26,14 @@ std::string fitInside(const std::string& text) {
 // emptied in its place.
 bool enterWorkDir(const char* workDir) { return workDir[0] != '\0' && dosChDir(workDir) == DOS_OK; }
 
+// A drive's root, the home or the download folder (or one above them).
+constexpr const char* kHoldsOtherFiles = "Holds other files.";
+
+void showWorkDirRefusal(Twindow& window, const char* workDir, const char* why) {
+    printMessageLines(window, {{4, "Default work area"}, {5, fitInside(workDir)}, {6, why}, {7, "Press any key."}});
+    readKeyPress();
+}
+
 }  // namespace
 
 void cleanWorkArea() {
@@ -39,9 +48,9 @@ void cleanWorkArea() {
     window.define(20, 7, 50, 16, 0, 4, 1, 0);
     window.open();
     if (!enterWorkDir(workDir)) {
-        printMessageLines(window, {{4, "Default work area"}, {5, fitInside(workDir)}, {6, "Does not exist."},
-                                   {7, "Press any key."}});
-        readKeyPress();
+        showWorkDirRefusal(window, workDir, "Does not exist.");
+    } else if (!mayCleanWorkArea(dosCurrentPath())) {
+        showWorkDirRefusal(window, workDir, kHoldsOtherFiles);
     } else {
         printMessageLines(window, {{4, "Cleaning up default"}, {5, "work area"}});
         dosDeleteOrdinaryFiles("");

@@ -106,4 +106,37 @@ TEST_F(CleanWorld, AWorkFolderOnAnotherDriveLeavesBothDrivesAsTheyWere) {
     EXPECT_EQ(dDir, "STAY");
 }
 
+// A work setting that names a drive's root, the home folder, the download
+// folder, the communications folder or a folder above one of them would
+// empty the user's own files: refused, naming the folder, nothing deleted.
+TEST_F(CleanWorld, AWorkFolderHoldingTheUsersOtherFilesIsRefused) {
+    const struct {
+        const char* work;
+        const char* shown;
+    } cases[] = {
+        {".", "."}, {"\\", "\\"}, {"C:", "C:"}, {"C:\\", "C:\\"},
+        {"C:\\FOLDRIX", "C:\\FOLDRIX"},     // the home folder
+        {"C:\\NET\\DL", "C:\\NET\\DL"},     // the download folder
+        {"C:\\NET", "C:\\NET"},             // above it
+        {"C:\\COMM", "C:\\COMM"},           // the communications folder
+    };
+    root.mkdir("COMM");
+    const std::string kept[] = {"ROOT.TXT", "FOLDRIX/FOLD1.HLP", "NET/DL/NEW.ZIP", "NET/NOTE.TXT", "COMM/GET.EXE"};
+    for (const std::string& file : kept) root.write(file, "keep");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        root.write("FOLDRIX/DFT.DBF", std::string("OFF SWAP_DISK C:\\COMM C:\\COMM\\GET.EXE C:\\NET\\DL ") + c.work);
+        std::string rows[3];
+        console.then([&] {
+            for (int i = 0; i < 3; ++i) rows[i] = screenText(21, 11 + i, 29);
+        }).key('x');
+        EXPECT_FALSE(runUntilKeysRunOut([] { cleanWorkArea(); }));
+        EXPECT_EQ(rows[0], "      Default work area      ");
+        EXPECT_NE(rows[1].find(c.shown), std::string::npos) << rows[1];
+        EXPECT_EQ(rows[2], "     Holds other files.      ");
+        for (const std::string& file : kept) EXPECT_TRUE(root.exists(file)) << file;
+        EXPECT_TRUE(root.exists("FOLDRIX/DFT.DBF"));
+    }
+}
+
 }  // namespace
