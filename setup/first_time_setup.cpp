@@ -74,11 +74,12 @@ int editField(FirstRunPass& pass, int number) {
     switch (number) {
     case kSwapModeField: return editSwapField(pass);
     case kCommDirField: return editPathField(field, kSwapModeField, kCommProgramField);
-    case kWorkDirField:
-        field.editNavigate();
-        if (field.upPressed()) return kDownloadDirField;
-        if (field.downPressed()) return kSwapModeField;
+    case kWorkDirField: {
+        const EndingKeys keys = editPathText(field);
+        if (keys.up) return kDownloadDirField;
+        if (keys.down) return kSwapModeField;
         return kSaveAndLeave;
+    }
     default: return editPathField(field, number - 1, number + 1);
     }
 }

@@ -54,10 +54,22 @@ void defineSetupFields(SetupForm& form, int swapLength, const char* const texts[
     }
 }
 
-int editPathField(Tstring& field, int previous, int next) {
+EndingKeys editPathText(Tstring& field) {
+    const std::string before = field.text();
     field.editNavigate();
-    if (field.upPressed()) return previous;
-    if (field.escapePressed()) return kSaveAndLeave;
+    const EndingKeys keys{field.escapePressed() != 0, field.upPressed() != 0, field.downPressed() != 0};
+    // DFT.DBF holds blank-separated words: a blank would shift every later setting.
+    if (std::string(field.text()).find(' ') != std::string::npos) {
+        replaceFieldText(field, before.c_str());
+        showNotice({"A path holds no blanks:", "the field keeps " + (before.empty() ? std::string("its text") : before)});
+    }
+    return keys;
+}
+
+int editPathField(Tstring& field, int previous, int next) {
+    const EndingKeys keys = editPathText(field);
+    if (keys.up) return previous;
+    if (keys.escape) return kSaveAndLeave;
     return next;
 }
 

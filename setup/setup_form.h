@@ -25,6 +25,13 @@ void openSetupWindow(SetupForm& form);
 void defineSetupFields(SetupForm& form, int swapLength, const char* const texts[kConfigFieldCount]);
 // Edits a path field: Up goes to `previous`, Esc saves, Down, Enter and Tab go
 // to `next`.
+// The keys that ended a field's edit, read before anything redraws it.
+struct EndingKeys {
+    bool escape, up, down;
+};
+// Edits a path field; a text with a blank is refused with a notice and the
+// field keeps what it held.
+EndingKeys editPathText(Tstring& field);
 int editPathField(Tstring& field, int previous, int next);
 // Sets a field's text and shows it with its whole width redrawn.
 void replaceFieldText(Tstring& field, const char* text);

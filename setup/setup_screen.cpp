@@ -1,5 +1,7 @@
 // File > Setup: the six settings of DFT.DBF in fields; Tab switches the
 // first two at once, every way out saves all six.
+#include <string>
+
 #include "archive/launcher.h"
 #include "base/config.h"
 #include "base/home.h"
@@ -42,8 +44,12 @@ int editAdvancedField(SetupState& state) {
         if (!field.tabPressed()) break;
         switchAdvancedOptions(field);
     }
-    if (field.escapePressed()) return kSaveAndLeave;
-    return leaveHelpedField(kAdvancedHelp, field.upPressed() ? kWorkDirField : kSwapModeField);
+    const bool escape = field.escapePressed(), up = field.upPressed();
+    // Only the two words the next start reads as a setting.
+    const std::string typed = field.text();
+    if (typed != "ON" && typed != "OFF") replaceFieldText(field, advancedOptions ? "ON" : "OFF");
+    if (escape) return kSaveAndLeave;
+    return leaveHelpedField(kAdvancedHelp, up ? kWorkDirField : kSwapModeField);
 }
 
 int editSwapField(SetupState& state) {
@@ -59,10 +65,9 @@ int editSwapField(SetupState& state) {
 
 // The last field closes the ring: Down goes round to the first, Enter and Tab save.
 int editWorkDirField(SetupState& state) {
-    Tstring& field = state.form.fields[kWorkDirField];
-    field.editNavigate();
-    if (field.upPressed()) return kDownloadDirField;
-    if (field.downPressed()) return kAdvancedOptionsField;
+    const EndingKeys keys = editPathText(state.form.fields[kWorkDirField]);
+    if (keys.up) return kDownloadDirField;
+    if (keys.down) return kAdvancedOptionsField;
     return kSaveAndLeave;
 }
 

@@ -230,6 +230,7 @@ TEST_F(SetupWorld, EscOnAnyFieldAndEnterOrTabOnTheLastSave) {
         // The typed x replaced that field's text.
         std::vector<std::string> words{"OFF", "SWAP_EMS", "C:\\COMM", "C:\\COMM\\term.exe", "C:\\DL", "C:\\FOLDRIX\\WORK"};
         words[c.field] = c.field == 3 ? "x" : "X";
+        if (c.field == 0) words[0] = "OFF";  // field 1 takes ON or OFF only
         expected = words[0];
         for (int i = 1; i < 6; ++i) expected += " " + words[i];
         EXPECT_EQ(saved(), expected);
@@ -242,6 +243,40 @@ TEST_F(SetupWorld, TypedPathsAreSavedInFieldOrderByteForByte) {
     ASSERT_TRUE(run());
     EXPECT_EQ(saved(), "ON SWAP_EMS D:\\UP Prog.Exe C:\\DL C:\\FOLDRIX\\WORK");
     EXPECT_EQ(advancedOptions, 0) << "a typed ON counts from the next start";
+}
+
+// DFT.DBF holds blank-separated words: a path with a blank would make the
+// download path the work path. Refused with a notice, the field as it was.
+TEST_F(SetupWorld, APathWithABlankIsRefusedAndTheFieldKeepsItsText) {
+    for (int field = 2; field <= 5; ++field) {
+        SCOPED_TRACE(field);
+        world.root.write("FOLDRIX/DFT.DBF", kSettings);
+        bool told = false;
+        toField(field).type("C:\\A B.EXE").key(key::Esc).then([&] {
+            told = screenDump().find("A path holds no blanks:") != std::string::npos;
+        });
+        console.key('x');
+        ASSERT_TRUE(run());
+        EXPECT_TRUE(told);
+        EXPECT_EQ(saved(), kSettings);
+    }
+}
+
+// A typed N in field 1 made the next start refuse DFT.DBF as corrupt.
+TEST_F(SetupWorld, FieldOneKeepsOnlyOnOrOff) {
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"N", "OFF"}, {"ONN", "OFF"}, {"ON", "ON"}, {"OFF", "OFF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        world.root.write("FOLDRIX/DFT.DBF", kSettings);
+        console.type(c.typed).key(key::Esc);
+        ASSERT_TRUE(run()) << screenDump();
+        EXPECT_EQ(saved().substr(0, saved().find(' ')), c.saved);
+        char word[kConfigTextBytes];
+        EXPECT_EQ(readConfigField(kAdvancedOptionsField, word), 0) << "the next start reads it";
+    }
 }
 
 TEST_F(SetupWorld, AFailedSaveKeepsTheOldFileAndStillCloses) {
@@ -259,7 +294,7 @@ TEST_F(SetupWorld, AMissingFileGivesEmptyFields) {
     std::remove((world.root.path() + "/FOLDRIX/DFT.DBF").c_str());
     toField(2).type("C:\\X").key(key::Esc);
     ASSERT_TRUE(run());
-    EXPECT_EQ(saved(), "  C:\\X   ");
+    EXPECT_EQ(saved(), "OFF  C:\\X   ");  // field 1 holds ON or OFF
 }
 
 }  // namespace
