@@ -14,7 +14,6 @@ int addToZipFile() {
     const std::string prompt = std::string("Select drive and file to add to ") + zip;
     if (selectPath(kSelectFile, file, "Add zipflie", prompt.c_str()) != 0) return 1;
 
-    const std::string command = "pkzip " + std::string(zip) + " " + file + " -a";
-    runZipCommand(command, 14, 64, 78, {{1, "DONE ADDING"}, {2, "FILE TO ZIP"}, {3, "Press A KEY"}}, false);
+    runZipCommand({zip, file, "-a"}, 14, 64, 78, {{1, "DONE ADDING"}, {2, "FILE TO ZIP"}, {3, "Press A KEY"}}, false);
     return 1;
 }

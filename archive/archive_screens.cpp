@@ -65,11 +65,13 @@ bool enterZipName(Twindow& background, const char* title, int bottom, const char
     return entered;
 }
 
-void runZipCommand(const std::string& command, int foreground, int left, int right,
+void runZipCommand(const std::vector<std::string>& words, int foreground, int left, int right,
                    const std::vector<MessageLine>& doneLines, bool exploding) {
+    std::string command = "pkzip";
+    for (const std::string& word : words) command += " " + word;
     if (!commandFits(command, kZipCommandBytes)) return;
     clearScreenForChild(foreground);
-    runCommand(command.c_str());
+    runProgram("pkzip", words);
     Twindow done;
     done.define(left, 2, right, 7, 14, 1, 0, 0);
     waitInBox(done, doneLines, exploding);

@@ -43,8 +43,9 @@ bool enterZipName(Twindow& background, const char* title, int bottom, const char
 // The ending of the Zip operations: a pkzip line that fits its buffer runs
 // on a screen cleared to `foreground`, then the done box (rows 2 to 7, from
 // column `left` to `right`, yellow on blue) shows its lines until a key.
-// Nothing runs when the line is too long.
-void runZipCommand(const std::string& command, int foreground, int left, int right,
+// Nothing runs when the line is too long. Each word goes to pkzip as one
+// argument: a typed name is never read as redirection or split at a blank.
+void runZipCommand(const std::vector<std::string>& words, int foreground, int left, int right,
                    const std::vector<MessageLine>& doneLines, bool exploding);
 
 // The file selector for the zip file of View and Test: false on Esc, and the

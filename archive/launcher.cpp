@@ -250,7 +250,7 @@ int runProgram(const char* program, const std::vector<std::string>& arguments) {
     if (!fitsCommandTail(tail)) return -1;
     if (!program || !*program) return -1;
     std::vector<std::string> words = {program};
-    for (const std::string& word : splitWords(tail)) words.push_back(word);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::string error;
     return runWords(words, -1, -1, &error);
 }

@@ -15,7 +15,9 @@ int swapTypes();
 // current directory and then along PATH (".EXE"/".COM" may be left off on the
 // host). "command.com" is the interactive shell: $COMSPEC, else $SHELL, else
 // /bin/sh. pkzip and pkunzip run Info-ZIP's zip and unzip. The arguments form
-// the command tail; those that are DOS paths are given as host paths.
+// the command tail; each is one argument as it stands (never split at blanks
+// or read for redirection, so a typed name cannot become a command); those
+// that are DOS paths are given as host paths.
 // Returns the exit code, or -1 when the program could not be started.
 int runProgram(const char* program, const std::vector<std::string>& arguments = {});
 

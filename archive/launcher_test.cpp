@@ -149,12 +149,15 @@ TEST_F(Launcher, ChildRunsInTheCurrentDirectoryWithDosPathsTranslated) {
     dosMakeCurrent("C:\\BIN");
     fillScreen(' ', 7, 0);
     moveCursor(1, 1);
-    ASSERT_EQ(runProgram("ARGS", {"C:\\DATA\\NOTES.TXT", "README.TXT -v", "plain", "C:\\OUT\\NEW.TXT"}), 0);
+    ASSERT_EQ(runProgram("ARGS", {"C:\\DATA\\NOTES.TXT", "README.TXT", "-v", "plain", "C:\\OUT\\NEW.TXT",
+                                  "two words>X"}),
+              0);
     EXPECT_EQ(trimmed(screenRow(1)), "<" + root.path() + "/data/notes.txt>");
     EXPECT_EQ(trimmed(screenRow(2)), "<" + root.path() + "/bin/readme.txt>");
     EXPECT_EQ(trimmed(screenRow(3)), "<-v>");
     EXPECT_EQ(trimmed(screenRow(4)), "<plain>");  // not a file: stays a word
     EXPECT_EQ(trimmed(screenRow(5)), "<" + root.path() + "/out/NEW.TXT>");
+    EXPECT_EQ(trimmed(screenRow(6)), "<two words>X>") << "one argument, never split nor redirected";
 }
 
 TEST_F(Launcher, RedirectionIsOurs) {

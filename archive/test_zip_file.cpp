@@ -49,7 +49,7 @@ bool extractAndOpenShell(const char* zip, const std::string& work) {
     const std::string command = "pkunzip " + std::string(zip) + " " + work;
     if (!commandFits(command, kTestCommandBytes)) return false;
     clearScreenForChild(15);
-    runCommand(command.c_str());
+    runProgram("pkunzip", {zip, work});  // the work setting is one argument, whatever it holds
     setBlinking();
     showCursor();
     printOnConsole("Type EXIT To Return to Foldrix\n");

@@ -79,7 +79,6 @@ int zipAllFiles() {
         !chooseFolders(name, wildcard, zipFolder, chosenFile))
         return giveUp(background);
 
-    const std::string command = "pkzip " + zipPathIn(zipFolder, name) + " " + sourcePattern(chosenFile, wildcard);
-    runZipCommand(command, 15, 50, 70, {{1, "DONE ZIPING"}, {2, "PRESS ANY"}, {3, "KEY"}}, true);
+    runZipCommand({zipPathIn(zipFolder, name), sourcePattern(chosenFile, wildcard)}, 15, 50, 70, {{1, "DONE ZIPING"}, {2, "PRESS ANY"}, {3, "KEY"}}, true);
     return 1;
 }

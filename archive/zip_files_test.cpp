@@ -84,6 +84,26 @@ TEST_F(ZipFiles, AllFilesZipsTheWholeChosenFolderIntoTheNamedZip) {
     EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
 }
 
+// The typed zip name goes to pkzip as one argument: "Y>.BASHRC" redirected
+// zip's output over the user's .bashrc, a blank split the name in two.
+TEST_F(ZipFiles, ATypedNameNeverRedirectsNorSplitsTheCommand) {
+    root().write(".BASHRC", "the user's own\n");
+    for (const char* name : {"Y>.BASHRC", "A B", "<NODOT"}) {
+        SCOPED_TRACE(name);
+        typeName(name);
+        pick("C:\\DL");
+        pick("C:\\SRC");
+        waitFor("DONE ZIPING");
+        console.key('q');
+        EXPECT_EQ(zipAllFiles(), 1);
+        EXPECT_EQ(console.keysLeft(), 0u);
+        EXPECT_EQ(root().read(".BASHRC"), "the user's own\n");
+        for (const char* stray : {"Y", "B", "B.ZIP", "DL/Y.ZIP", "DL/B.ZIP", "DL/.BASHRC", "WORK/.BASHRC", "SRC/.BASHRC", "SRC/B.ZIP"})
+            EXPECT_FALSE(root().exists(stray)) << stray;
+        EXPECT_EQ(root().read("SRC/NODOT"), "NODOT");
+    }
+}
+
 TEST_F(ZipFiles, AllFilesTakesATypedWildcardWhenTheAdvancedOptionsAreOn) {
     advancedOptions = 1;
     bool listShown = false, boxShown = false;

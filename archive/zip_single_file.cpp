@@ -33,7 +33,6 @@ int zipSingleFile() {
     if (selectPath(kSelectDirectory, zipFolder, "Zip Single", where.c_str()) != 0) return 0;
     if (selectPath(kSelectFile, file, "Zip Single", "Select Drive and file to zip") != 0) return 0;
 
-    const std::string command = "pkzip " + zipPathIn(zipFolder, name) + " " + file;
-    runZipCommand(command, 15, 64, 78, {{1, "DONE ZIPPING"}, {2, "SINGLE FILE"}, {3, "PRESS A KEY"}}, false);
+    runZipCommand({zipPathIn(zipFolder, name), file}, 15, 64, 78, {{1, "DONE ZIPPING"}, {2, "SINGLE FILE"}, {3, "PRESS A KEY"}}, false);
     return 1;
 }

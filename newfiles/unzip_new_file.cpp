@@ -20,7 +20,7 @@ void unzipNewFile(NewFilesScreen& screen) {
     if (selectPath(kSelectDirectory, destination, "Unzip file", prompt.c_str()) != 0) return screen.listFromPageOne();
     clearScreenForChild(15);
     screen.files().enterDownloadFolder();
-    runCommand(("pkunzip " + name + " " + destination).c_str());
+    runProgram("pkunzip", {name, destination});
     fillScreen(' ', 15, 0);
     screen.listFromPageOne();
 }
