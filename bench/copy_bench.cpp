@@ -1,5 +1,7 @@
 // make bench: Move > Copy's transfer against cp --reflink=never, the same
-// large file on the same disk, in turns, several rounds (docs/bench.md).
+// large file on the same disk, in turns, several rounds (docs/bench.md);
+// then Move's two ways: a move by copy, on the disk before its source goes,
+// against cp and rm, and a move within one file system against mv.
 //   copy_bench <work folder> [rounds] [megabytes]
 // The file is made once and kept in the work folder.
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,6 +81,69 @@ double timeCp(const std::string& folder) {
     return ms;
 }
 
+// A child program's run, in milliseconds; it must succeed.
+double timeProgram(std::vector<std::string> args) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = msSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+    return ms;
+}
+
+// C:\MOVE.DAT into C:\OUT by Move's own delivery: renamed, or copied (the
+// copy synced, with its folder, before the source goes).
+double timeFoldrixMove(const std::string& folder, bool rename) {
+    timeProgram({"cp", "--reflink=never", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
+    dosMakeCurrent("C:\\");
+    const bool previous = useRenameForMoves(rename);
+    SourceFile source("MOVE.DAT");
+    if (!source.isOpen()) throw std::runtime_error("cannot open C:\\MOVE.DAT");
+    const auto start = Clock::now();
+    Delivery delivery;
+    if (planDelivery(source.entry(), "MOVE.DAT", "C:\\OUT", &delivery) != DOS_OK)
+        throw std::runtime_error("cannot plan the move into C:\\OUT");
+    const TransferResult result = deliverFile(source.handle(), delivery, true, kTransferChunk, nullptr);
+    const double ms = msSince(start);
+    useRenameForMoves(previous);
+    if (result != TransferResult::Done) throw std::runtime_error("foldrix's move failed");
+    unlink((folder + "/OUT/MOVE.DAT").c_str());
+    return ms;
+}
+
+// What a move by copy costs without the sync: cp, then rm.
+double timeCpRm(const std::string& folder) {
+    timeProgram({"cp", "--reflink=never", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
+    const double ms = timeProgram({"cp", "--reflink=never", folder + "/MOVE.DAT", folder + "/OUT/MOVE.DAT"}) +
+                      timeProgram({"rm", folder + "/MOVE.DAT"});
+    unlink((folder + "/OUT/MOVE.DAT").c_str());
+    return ms;
+}
+
+double timeMv(const std::string& folder) {
+    timeProgram({"cp", "--reflink=never", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
+    const double ms = timeProgram({"mv", folder + "/MOVE.DAT", folder + "/OUT/MOVE.DAT"});
+    unlink((folder + "/OUT/MOVE.DAT").c_str());
+    return ms;
+}
+
+// Ours and theirs in turns, `rounds` times each.
+void measureInTurns(int rounds, const std::function<double()>& ours, const std::function<double()>& theirs,
+                    std::vector<double>* oursOut, std::vector<double>* theirsOut) {
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) theirsOut->push_back(theirs()), oursOut->push_back(ours());
+        else oursOut->push_back(ours()), theirsOut->push_back(theirs());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +166,13 @@ int main(int argc, char** argv) {
             else ours.push_back(timeFoldrixCopy(folder)), theirs.push_back(timeCp(folder));
         }
         printFigure("copy a " + std::to_string(megabytes) + " MB file, same disk (ms)", ours, "cp", theirs, 0);
+        std::vector<double> durable, cpRm, renamed, mv;
+        measureInTurns(rounds, [&] { return timeFoldrixMove(folder, false); }, [&] { return timeCpRm(folder); },
+                       &durable, &cpRm);
+        printFigure("move by copy, synced before the source goes (ms)", durable, "cp+rm", cpRm, 0);
+        measureInTurns(rounds, [&] { return timeFoldrixMove(folder, true); }, [&] { return timeMv(folder); },
+                       &renamed, &mv);
+        printFigure("move within one file system, a rename (ms)", renamed, "mv", mv, 2);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "copy_bench: %s\n", e.what());
