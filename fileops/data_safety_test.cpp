@@ -96,6 +96,18 @@ TEST_F(DataSafetyTest, DeleteRemovesOnlyTheFileListedAndConfirmed) {
     EXPECT_FALSE(d.exists("OLD.TXT")) << "unchanged, it goes";
 }
 
+// The alias a long name was listed under moves on when a file of that very
+// 8.3 name appears during the question: the file confirmed goes, the newcomer stays.
+TEST_F(DataSafetyTest, DeleteFollowsTheFileWhenItsAliasMovesOn) {
+    const std::string name = "a long listed name.txt";
+    d.write(name, "listed");
+    const std::string alias = dosAliasFor(name);
+    console.keys(rootFile('d')).then([&] { d.write(alias, "arrived under the alias meanwhile"); }).key('y');
+    EXPECT_FALSE(run(deleteFile)) << screenDump();
+    EXPECT_FALSE(d.exists(name));
+    EXPECT_EQ(d.read(alias), "arrived under the alias meanwhile");
+}
+
 // The question is up; the target becomes a link to the source; Y.
 TEST_F(DataSafetyTest, ATargetTurnedIntoALinkToTheSourceDuringTheQuestionLeavesTheSourceWhole) {
     const struct {
