@@ -76,7 +76,9 @@ TEST_F(DataSafetyTest, AMoveDeletesItsSourceOnlyWhileTheNameStillHoldsTheFileCop
             EXPECT_TRUE(pause.ran());
             EXPECT_EQ(target.read("A.DAT"), "the chosen file");
             EXPECT_EQ(source.read(folder + "A.DAT"), "renamed into place meanwhile") << "the other file stays";
-            if (!wildcard) EXPECT_TRUE(told) << "the move says the source stayed";
+            if (!wildcard) {
+                EXPECT_TRUE(told) << "the move says the source stayed";
+            }
         }
     }
 }
