@@ -20,14 +20,14 @@ deps:
 # Only what runs: the programs, the shipped files and the man pages.
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target foldrix leafout foldrix_data foldrix_man foldrix_changelog
+	cmake --build $(BUILD) -j $(JOBS) --target foldrix leafout foldrix-unpack foldrix_data foldrix_man foldrix_changelog
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 deb: deps
 	cmake -S . -B $(DEBBUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(DEBBUILD) -j $(JOBS) --target foldrix leafout foldrix_data foldrix_man foldrix_changelog
+	cmake --build $(DEBBUILD) -j $(JOBS) --target foldrix leafout foldrix-unpack foldrix_data foldrix_man foldrix_changelog
 	cd $(DEBBUILD) && cpack -G DEB
 
 run: build

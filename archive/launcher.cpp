@@ -154,7 +154,8 @@ std::string hostArgument(const std::string& word) {
 bool childArguments(const std::vector<std::string>& words, std::vector<std::string>* argv, std::string* error) {
     if (isPkwareProgram(words[0])) {
         if (!translatePkware(words, argv, error)) return false;
-        const std::string program = findOnPath((*argv)[0]);
+        const std::string& name = (*argv)[0];
+        const std::string program = name[0] == '/' ? (isExecutableFile(name) ? name : "") : findOnPath(name);
         if (program.empty()) {
             *error = "Cannot find " + (*argv)[0] + ", which serves " + words[0];
             return false;

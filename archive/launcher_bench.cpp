@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kFiles; ++i)
         std::ofstream(root + "/src/f" + std::to_string(i) + ".txt") << "file " << i << " of the benchmark\n";
     spawnAndWait({"zip", "-q", "-j", "-r", root + "/many.zip", root + "/src"}, true);
+    spawnAndWait({"7zz", "a", "-bd", "-bso0", root + "/many.7z", root + "/src"}, true);
 
     std::string error;
     if (!dosInitDrives(("C=" + root).c_str(), &error)) {
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
         pipeConsole = new PipeConsole;
     }
 
-    std::vector<double> direct, bare, hosted;
+    std::vector<double> direct, bare, hosted, sevenZipDirect, sevenZipHosted;
     // CPU in ms per run: ours (the reader) and the child's.
     double directChild = 0, bareSelf = 0, bareChild = 0, hostedSelf = 0, hostedChild = 0;
     auto measure = [](std::vector<double>& wall, double& self, double& child, auto&& run) {
@@ -170,6 +171,11 @@ int main(int argc, char** argv) {
         measure(direct, unused, directChild, [&] { spawnAndWait({"unzip", "-j", root + "/many.zip", "-d", a}, true); });
         measure(bare, bareSelf, bareChild, [&] { runOnBarePty({"unzip", "-j", root + "/many.zip", "-d", a + "-pty"}); });
         measure(hosted, hostedSelf, hostedChild, [&] { runCommand(("pkunzip C:\\MANY.ZIP C:\\" + b).c_str()); });
+        // A 7z of the same files: foldrix-unpack through the hosted console against bsdtar alone.
+        fs::create_directories(a + "-7z");
+        fs::create_directories(root + "/" + b + "-7z");
+        measure(sevenZipDirect, unused, unused, [&] { spawnAndWait({"bsdtar", "-x", "-f", root + "/many.7z", "-C", a + "-7z"}, true); });
+        measure(sevenZipHosted, unused, unused, [&] { runCommand(("pkunzip C:\\MANY.7Z C:\\" + b + "-7z").c_str()); });
     }
 
     // Idle: a child waiting two seconds for a key.
@@ -200,6 +206,8 @@ int main(int argc, char** argv) {
     printRounds("direct", direct);
     printRounds("bare", bare);
     printRounds("hosted", hosted);
+    printRounds("bsdtar", sevenZipDirect);
+    printRounds("hosted7z", sevenZipHosted);
     if (pipeConsole) std::printf("frames presented: %llu\n", static_cast<unsigned long long>(pipeConsole->frames()));
     delete pipeConsole;
     fs::remove_all(root);

@@ -1,7 +1,11 @@
 #include "archive/pkware.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "archive/archive_format.h"
 #include "archive/command_line.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
@@ -84,6 +88,32 @@ bool onlyOptions(const Split& split, const std::vector<std::string>& allowed, co
     return true;
 }
 
+// foldrix-unpack beside the program (a build tree), in its libexec folder
+// (an install), else along PATH; empty when there is none.
+std::string unpackProgram() {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        const std::string program(self, static_cast<size_t>(n));
+        const std::string folder = program.substr(0, program.rfind('/'));
+        for (const std::string& candidate : {folder + "/foldrix-unpack", folder + "/../libexec/foldrix/foldrix-unpack",
+                                             folder + "/../foldrix-unpack"})
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "foldrix-unpack";
+}
+
+// Archives that are not zip files go to foldrix-unpack, which serves each
+// kind with its own tool: the same command line, another program.
+bool translateOtherArchive(const std::string& zip, bool list, const std::string& destination,
+                           std::vector<std::string>* argv) {
+    const ArchiveKind kind = archiveKindOfFile(zip);
+    if (kind == ArchiveKind::Zip || kind == ArchiveKind::Unknown) return false;
+    *argv = list ? std::vector<std::string>{unpackProgram(), "l", zip}
+                 : std::vector<std::string>{unpackProgram(), "x", zip, destination};
+    return true;
+}
+
 bool translateUnzip(const Split& split, std::vector<std::string>* argv, std::string* error) {
     if (!onlyOptions(split, {"-V"}, "PKUNZIP", error)) return false;
     if (split.names.empty()) {
@@ -98,12 +128,13 @@ bool translateUnzip(const Split& split, std::vector<std::string>* argv, std::str
     const std::string zipName = withZipExtension(split.names[0]);
     std::string zip;
     if (!hostPathOf(zipName, &zip, error) || !usableZipFile(zipName, false, "PKUNZIP", error)) return false;
+    std::string destination = dosCurrentHostDir();
+    if (!list && split.names.size() == 2 && !hostPathOf(split.names[1], &destination, error)) return false;
+    if (translateOtherArchive(zip, list, destination, argv)) return true;
     if (list) {
         *argv = {"unzip", "-v", literalForUnzip(zip)};
         return true;
     }
-    std::string destination = dosCurrentHostDir();
-    if (split.names.size() == 2 && !hostPathOf(split.names[1], &destination, error)) return false;
     // No -o or -n: unzip asks before it overwrites, and the user answers.
     *argv = {"unzip", "-j", literalForUnzip(zip), "-d", destination};
     return true;

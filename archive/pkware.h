@@ -5,7 +5,11 @@
 //   pkzip ZIP FILES [-a] add files without paths        zip -j -nw ZIP files...
 // A zip name without an extension gets ".ZIP" and must name a plain file (for
 // pkzip also one still to be made); DOS wildcards in FILES are expanded here
-// with DOS rules (ordinary files only).
+// with DOS rules (ordinary files only). An archive pkunzip is given that is
+// no zip file by its first bytes (7z, rar, lzh, arj, cab, iso, tar, gz, ...)
+// goes to foldrix-unpack instead, with the same two commands:
+//   pkunzip ARCHIVE [DEST]  foldrix-unpack x ARCHIVE DEST
+//   pkunzip ARCHIVE -v      foldrix-unpack l ARCHIVE
 #pragma once
 
 #include <string>
@@ -14,7 +18,7 @@
 // "pkzip", "PKUNZIP.EXE", "C:\PK\PKZIP.COM", ... in any case.
 bool isPkwareProgram(const std::string& word);
 
-// words: the command, program first. On success *argv holds "zip" or "unzip"
-// and its arguments; false, with the reason in *error, for a command the
+// words: the command, program first. On success *argv holds "zip", "unzip"
+// or foldrix-unpack's path and its arguments; false, with the reason in *error, for a command the
 // stand-in does not offer.
 bool translatePkware(const std::vector<std::string>& words, std::vector<std::string>* argv, std::string* error);

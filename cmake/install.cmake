@@ -5,6 +5,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS foldrix leafout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# pkunzip's stand-in for archives that are not zip files: run by foldrix only.
+install(TARGETS foldrix-unpack RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/foldrix)
 
 file(GLOB foldrix_shipped LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 list(FILTER foldrix_shipped EXCLUDE REGEX "/CMakeLists.txt$")
@@ -49,5 +51,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libvterm0, zip, unzip")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
+# The other archives a download brings: 7z, rar, lzh, cab, iso, tar (bsdtar) and arj.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, libarchive-tools, arj")
 include(CPack)

@@ -282,6 +282,24 @@ TEST_F(NewFilesManager, UnzipFilesUnpacksTheChosenZipIntoTheChosenDirectory) {
     EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
 }
 
+// What a remote system sends is often no zip file: a 7z arrives and
+// "Unzip files" unpacks it through the same screens.
+TEST_F(NewFilesManager, UnzipFilesUnpacksA7zThatArrived) {
+    root().write("build/a.txt", "alpha\n");
+    root().write("build/sub/b.txt", "beta\n");
+    comm("cd ../build && 7zz a -bd -bso0 ../DL/PAIR.7Z a.txt sub/b.txt");
+    atList();
+    choose(1);
+    console.type("0").key(key::Enter);
+    pick("C:\\OUT");
+    console.waitUntil([] { return onScreen("New files page"); });
+    returnToFoldrix();
+    EXPECT_EQ(runNewFilesManager(), 1);
+    EXPECT_EQ(root().read("OUT/a.txt"), "alpha\n");
+    EXPECT_EQ(root().read("OUT/b.txt"), "beta\n");
+    EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
+}
+
 TEST_F(NewFilesManager, MakeADirectoryCreatesTheTypedNameWhereChosen) {
     comm("echo x > ../DL/X.ZIP");
     atList();

@@ -44,6 +44,8 @@ trap 'rm -f "$unzip_out"' EXIT
 "$bench" line "unzip 2,000 files, hosted console (ms)" unzip 1 $(rounds hosted) -- $(rounds direct)
 # shellcheck disable=SC2046
 "$bench" line "  the same against unzip on a bare pty" pty 1 $(rounds hosted) -- $(rounds bare)
+# shellcheck disable=SC2046
+"$bench" line "7z of 2,000 files, hosted console (ms)" bsdtar 1 $(rounds hosted7z) -- $(rounds bsdtar)
 
 # Move > Copy's transfer against cp --reflink=never: a 512 MB file on the
 # disk of the build folder, made once and kept there.

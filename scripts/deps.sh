@@ -3,7 +3,8 @@
 # otherwise names the missing ones.
 set -e
 # Extra packages for one goal may be named as arguments (make fuzz: clang).
-packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux strace lrzsz socat $*"
+packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux strace lrzsz socat
+  libarchive-tools arj 7zip genisoimage cpio xz-utils $*"
 missing=""
 # Only "installed" counts: a removed package whose configuration files remain
 # is still known to dpkg but gives the build nothing.

@@ -104,7 +104,7 @@ TEST(Install, AnInstalledFoldrixKeepsItsSettingsInTheUsersConfigFolder) {
     chmod(root.path().c_str(), 0755);
     const std::string prefix = root.path() + "/usr";
     const std::string install = shell("cmake --install '" + buildDir() + "' --prefix '" + prefix + "' 2>&1");
-    for (const char* file : {"/bin/foldrix", "/bin/leafout", "/share/foldrix/folduser.man",
+    for (const char* file : {"/bin/foldrix", "/bin/leafout", "/libexec/foldrix/foldrix-unpack", "/share/foldrix/folduser.man",
                              "/share/foldrix/fold1.hlp", "/share/foldrix/fold5.hlp",
                              "/share/man/man1/foldrix.1.gz", "/share/man/man1/leafout.1.gz"}) {
         struct stat info {};
@@ -151,11 +151,13 @@ TEST(Package, TheDebianPackageHoldsTheProgramsDataAndManPages) {
     ASSERT_FALSE(deb.empty()) << log;
     const std::string path = deb.substr(0, deb.find('\n'));
     const std::string contents = shell("dpkg-deb -c '" + path + "'");
-    for (const char* file : {"./usr/bin/foldrix", "./usr/bin/leafout", "./usr/share/foldrix/folduser.man",
+    for (const char* file : {"./usr/bin/foldrix", "./usr/bin/leafout", "./usr/libexec/foldrix/foldrix-unpack",
+                             "./usr/share/foldrix/folduser.man",
                              "./usr/share/man/man1/foldrix.1.gz", "./usr/share/man/man1/leafout.1.gz",
                              "./usr/share/doc/foldrix/copyright", "./usr/share/doc/foldrix/changelog.gz"})
         EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << contents;
     const std::string info = shell("dpkg-deb -I '" + path + "'");
-    for (const char* field : {"Package: foldrix", "Version: 1.0", "libncursesw6", "libvterm0", "zip", "unzip"})
+    for (const char* field : {"Package: foldrix", "Version: 1.0", "libncursesw6", "libvterm0", "zip", "unzip",
+                              "libarchive-tools", "arj"})
         EXPECT_NE(info.find(field), std::string::npos) << field << "\n" << info;
 }

@@ -63,6 +63,40 @@ TEST(NewFilesEndToEnd, AZipReceivedByZmodemIsListedAndUnzipped) {
     EXPECT_EQ(exitThroughFileMenu(s), 0);
 }
 
+// What a remote system sends is often no zip file: a 7z arrives through
+// the communications program and "Unzip files" unpacks it in the real program.
+TEST(NewFilesEndToEnd, A7zThatArrivedIsUnpackedByUnzipFiles) {
+    if (std::system("command -v 7zz >/dev/null && command -v bsdtar >/dev/null") != 0)
+        GTEST_SKIP() << "7zip or libarchive-tools is not installed (scripts/deps.sh installs them)";
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\COMM C:\\COMM\\GET.SH C:\\DL C:\\FOLDRIX\\WORK");
+    root.mkdir("WORK");
+    root.mkdir("DL");
+    root.write("build/docs/arrived.txt", "sent as 7z\n");
+    ASSERT_EQ(std::system(("cd '" + root.path() + "/build' && 7zz a -bd -bso0 ../PACK.7Z docs/arrived.txt").c_str()), 0);
+    chmod(root.write("COMM/GET.SH", "#!/bin/sh\ncp ../PACK.7Z ../DL/\n").c_str(), 0755);
+
+    TmuxSession::Options options = foldrixOptions(root);
+    options.workDir = root.path() + "/WORK";
+    TmuxSession s({buildDir() + "/foldrix", "a"}, options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitForText("New files page 1", 20000)) << s.screenDump();
+    EXPECT_EQ(s.textAt(52, 6, 11), "0   PACK.7Z");
+    s.sendKeys({"Enter"});  // Unzip files
+    ASSERT_TRUE(s.waitForText("Number to unzip")) << s.screenDump();
+    s.sendKeys({"Enter"});  // entry 0
+    ASSERT_TRUE(s.waitForText("Select where to unzip PACK.7Z")) << s.screenDump();
+    s.sendKeys({"c"});
+    ASSERT_TRUE(s.waitForText("Directory selected C:\\DL")) << s.screenDump();
+    s.sendKeys({"Enter"});  // the download folder itself
+    ASSERT_TRUE(s.waitUntil([&] { return root.exists("DL/arrived.txt"); }, 10000)) << s.screenDump();
+    ASSERT_TRUE(s.waitForText("New files page 1")) << s.screenDump();
+    EXPECT_EQ(root.read("DL/arrived.txt"), "sent as 7z\n");
+    s.sendKeys({"Up", "Enter"});  // Return to Foldrix
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    EXPECT_EQ(exitThroughFileMenu(s), 0);
+}
+
 // A first argument beginning with a or A starts the manager; here the
 // communications program is missing, which the manager says before the main menu.
 TEST(NewFilesEndToEnd, AFirstArgumentBeginningWithAStartsTheManager) {
