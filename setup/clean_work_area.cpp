@@ -43,7 +43,7 @@ void cleanWorkArea() {
                                    {7, "Press any key."}});
         readKeyPress();
     } else {
-        printMessageLines(window, {{4, "Cleaning up default"}, {5, "work area"}});
+        showWaitMessage(window, {{4, "Cleaning up default"}, {5, "work area"}});
         dosDeleteOrdinaryFiles("");
     }
     window.close();

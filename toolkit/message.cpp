@@ -12,6 +12,11 @@ void printMessageLines(Twindow& window, const std::vector<MessageLine>& lines) {
     }
 }
 
+void showWaitMessage(Twindow& window, const std::vector<MessageLine>& lines) {
+    printMessageLines(window, lines);
+    presentScreen();
+}
+
 int showMessage(Twindow& window, const std::vector<MessageLine>& lines) {
     window.open();
     printMessageLines(window, lines);

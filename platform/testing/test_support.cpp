@@ -6,6 +6,10 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +17,10 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/console.h"
+#include "platform/headless.h"
 
 namespace fs = std::filesystem;
 
@@ -139,4 +145,26 @@ std::string sourceDir() {
 void mapDrives(const std::string& driveMap) {
     std::string error;
     EXPECT_TRUE(dosInitDrives(driveMap.c_str(), &error)) << driveMap << ": " << error;
+}
+
+std::string slowProgram(const TempDir& dir, const std::string& name, const std::string& then) {
+    const std::string path =
+        dir.write(name, "#!/bin/sh\n: > \"$0.started\"\nsleep 0.5\n" + then + "\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+std::string rowShownWhileBlocked(const HeadlessConsole& console, const std::string& marker, int row,
+                                 const std::function<void()>& body) {
+    std::atomic<bool> done{false};
+    std::string shown;
+    std::thread watcher([&] {
+        struct stat st;
+        while (!done && stat(marker.c_str(), &st) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!done) shown = console.presentedRow(row);
+    });
+    body();
+    done = true;
+    watcher.join();
+    return shown;
 }

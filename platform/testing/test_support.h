@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Characters of `length` cells from (column, row).
@@ -47,3 +48,15 @@ void mapDrives(const std::string& driveMap);
 // the current folder's parent.
 std::string buildDir();
 std::string sourceDir();
+
+// A slow program for wait screens: a shell script `name` in `dir` that makes
+// the file `name`.started, sleeps half a second and then runs `then` with
+// its own arguments ("cat > FILE", "exec /usr/bin/unzip \"$@\""). Its path.
+std::string slowProgram(const TempDir& dir, const std::string& name, const std::string& then);
+
+class HeadlessConsole;
+// Runs body; once the slow program's marker file appears, reads `row` as the
+// terminal shows it at that moment (from another thread, as body blocks).
+// "" when the marker never came.
+std::string rowShownWhileBlocked(const HeadlessConsole& console, const std::string& marker, int row,
+                                 const std::function<void()>& body);
