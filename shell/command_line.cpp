@@ -26,7 +26,9 @@ const char kUsage[] =
     "  FOLDRIX_DRIVES  drive letters over folders, e.g. 'C=/home/ann;D=/'\n"
     "                  (default: C= your home folder, D=/)\n"
     "  FOLDRIX_HOME    folder of the settings file DFT.DBF and the listings\n"
-    "                  (default: ~/.config/foldrix, or the program's folder in a build tree)\n"
+    "                  (default: ~/.config/foldrix, or the program's folder in a build tree);\n"
+    "                  a home no drive covers gets a drive of its own: H: when it is\n"
+    "                  free, else the first free letter from Z down\n"
     "  FOLDRIX_PRN     the printer: a file to append to, or '|command' (default '|lp -o raw')\n";
 
 bool isOption(const char* word) { return word[0] == '-'; }
