@@ -467,8 +467,16 @@ TEST_F(MoveNewFile, ACopyThatCannotBeWrittenWholeLeavesTheSourceListedAndNoTarge
 TEST_F(MoveNewFile, AMoveIntoTheDownloadFolderItselfIsRefused) {
     moveTo("C:\\DL", 5000);
     console.then([] {
-        EXPECT_TRUE(onScreen("Source and destination are the same file"));
-        EXPECT_TRUE(onScreen("Nothing was moved"));
+        // The message window (20,8)-(60,14) holds 39 characters a row: the
+        // refusal comes on two rows and every frame cell stays a frame.
+        const std::vector<std::string> rows = {"Source and destination", "are the same file", "Nothing was moved",
+                                               "Press any key"};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int row = 10 + static_cast<int>(i);
+            EXPECT_NE(screenText(21, row, 39).find(rows[i]), std::string::npos) << screenDump();
+            for (int column : {20, 60}) EXPECT_TRUE(charAt(column, row) == 179 || charAt(column, row) == 186)
+                << "frame at column " << column << " row " << row << "\n" << screenDump();
+        }
     });
     console.key(' ').then([] { EXPECT_EQ(listRow(0), "0   IN.ZIP"); });
     finish();
