@@ -211,6 +211,26 @@ TEST_F(NewFilesManager, PrintsTheListInGroupsOfFiftyWithOneHeader) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);
 }
 
+TEST_F(NewFilesManager, TheWaitNotesReachTheTerminalBeforeTheScansAndTheSlowPrinter) {
+    TempDir bin;
+    const std::string printer = slowProgram(bin, "prn", "cat > \"$0.job\"");
+    ScopedEnv slowPrinter("FOLDRIX_PRN", ("|" + printer).c_str());
+    comm(makeFiles(3));
+    console.recordFrames();
+    atList();
+    choose(2);
+    returnToFoldrix();
+    int result = 0;
+    const std::string printing =
+        rowShownWhileBlocked(console, printer + ".started", 8, [&] { result = runNewFilesManager(); });
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(printing.find("Please wait,"), std::string::npos) << "[" << printing << "]";
+    // The scans before and after the communications program: window (20,8)-(50,13).
+    EXPECT_TRUE(console.wasPresented(11, "Please wait, working"));
+    EXPECT_TRUE(console.wasPresented(11, "Checking for new files"));
+    EXPECT_NE(bin.read("prn.job").find("Foldrix New files list"), std::string::npos);
+}
+
 TEST_F(NewFilesManager, ViewShowsAZipListingTwentyLinesAPageAndRemovesIt) {
     std::vector<std::string> members;
     for (int i = 1; i <= 40; ++i) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -36,11 +38,19 @@ void waitForEndOrKey(int pidFd, ConsoleBackend& keyboard) {
     keyboard.pollInput(fds[1].fd >= 0 ? 0 : 1);
 }
 
-// Reads the queued keys; true when they complete the escape.
-bool escapeTyped(ChildEscape& escape) {
+// Reads the queued keys; true when they complete the escape. Other keys
+// are kept for the screen after the wait, as typed ahead on DOS.
+bool escapeTyped(ChildEscape& escape, std::vector<uint8_t>& kept) {
     bool typed = false;
-    while (keyQueued())
-        if (readKey() == kChildEscapeKey && escape.press()) typed = true;
+    while (keyQueued()) {
+        const int code = readKey();
+        if (code == kChildEscapeKey) {
+            typed = escape.press() || typed;
+            continue;
+        }
+        kept.push_back(static_cast<uint8_t>(code));
+        if (code == 0 && keyQueued()) kept.push_back(static_cast<uint8_t>(readKey()));  // an extended key whole
+    }
     return typed;
 }
 
@@ -57,15 +67,17 @@ bool waitWatchingEscape(pid_t pid, ChildWait* result) {
     ConsoleBackend* keyboard = consoleBackend();
     const int pidFd = openPidFd(pid);
     ChildEscape escape;
+    std::vector<uint8_t> kept;
     pid_t ended = 0;
     while (keyboard && !result->cutOff && (ended = waitpid(pid, &result->status, WNOHANG)) == 0) {
         waitForEndOrKey(pidFd, *keyboard);
-        if (escapeTyped(escape)) {
+        if (escapeTyped(escape, kept)) {
             result->cutOff = true;
             kill(-pid, SIGKILL);
         }
     }
     if (pidFd >= 0) close(pidFd);
+    for (uint8_t code : kept) pushKeyCode(code);
     // Without a keyboard, or once cut off (the keys after the escape are the
     // caller's), the end is simply waited for.
     while (ended <= 0 && (ended = waitpid(pid, &result->status, 0)) < 0)

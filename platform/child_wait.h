@@ -3,7 +3,7 @@
 //
 // waitWatchingEscape is for a child that draws nothing (the printer command):
 // it waits for the child to end while the keyboard is read, so the escape
-// reaches it; other keys typed meanwhile are dropped.
+// reaches it; other keys typed meanwhile wait for the screen after.
 #pragma once
 
 #include <sys/types.h>

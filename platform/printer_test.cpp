@@ -117,13 +117,14 @@ TEST_F(Printer, AStuckCommandEndsOnCtrlBracketThreeTimesAsAWriteFault) {
         std::string printer;
         std::vector<int> keys;
         std::vector<int> codes;
+        std::vector<int> keptKeys;  // typed ahead for the screen after
     };
     tmp.write("slowprn", "#!/bin/sh\nsleep 0.3\ncat > \"$1\"\n");
     chmod((tmp.path() + "/slowprn").c_str(), 0755);
     const std::string sink = "|" + tmp.path() + "/slowprn " + tmp.path() + "/job";
     const std::vector<Case> cases = {
-        {"stuck, escaped", "|/bin/sleep 1000", {27, 3, 29, 29, 29}, {10}},
-        {"slow, two presses", sink, {29, 29, 'a'}, {}},
+        {"stuck, escaped", "|/bin/sleep 1000", {27, 3, 29, 29, 29}, {10}, {27, 3}},
+        {"slow, two presses", sink, {29, 29, 'a'}, {}, {'a'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +135,9 @@ TEST_F(Printer, AStuckCommandEndsOnCtrlBracketThreeTimesAsAWriteFault) {
         print(c.printer, {"page"});
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(answers.codes, c.codes);
+        std::vector<int> kept;
+        while (keyQueued()) kept.push_back(readKey());
+        EXPECT_EQ(kept, c.keptKeys);
     }
     EXPECT_EQ(tmp.read("job"), "page");
 }

@@ -55,8 +55,13 @@ std::string sourceDir();
 std::string slowProgram(const TempDir& dir, const std::string& name, const std::string& then);
 
 class HeadlessConsole;
-// Runs body; once the slow program's marker file appears, reads `row` as the
-// terminal shows it at that moment (from another thread, as body blocks).
-// "" when the marker never came.
+// Runs body; once `started` holds (asked from another thread, as body
+// works or blocks), reads `row` as the terminal shows it at that moment.
+// "" when it never held.
+std::string rowShownWhen(const HeadlessConsole& console, const std::function<bool()>& started, int row,
+                         const std::function<void()>& body);
+// The same, once the slow program's marker file appears.
 std::string rowShownWhileBlocked(const HeadlessConsole& console, const std::string& marker, int row,
                                  const std::function<void()>& body);
+// A test for rowShownWhen: true from the first deletion in `folder` on.
+std::function<bool()> deletionSeenIn(const std::string& folder);
