@@ -1,6 +1,7 @@
-// A newcomer's first run of an installed foldrix, with drives that cover
+// What a newcomer meets first: an installed foldrix on drives that cover
 // neither the per-user home nor the installed help and manual (the man
-// page's own example shape, C= one folder, D= another).
+// page's own example shape, C= one folder, D= another), and a printer
+// command that never ends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,6 +61,27 @@ TEST(NewcomerE2E, HelpManualAndSettingsWorkWhenNoDriveCoversThem) {
     EXPECT_TRUE(s.waitUntil([&] {
         return root.exists("printed") && root.read("printed").find("WHAT FOLDRIX DOES") != std::string::npos;
     })) << s.screenDump();
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    EXPECT_EQ(exitThroughFileMenu(s), 0);
+}
+
+TEST(NewcomerE2E, APrinterCommandThatNeverEndsIsCutOffByCtrlBracketThreeTimes) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    root.write("FOLDRIX/folduser.man", "one line\n");
+    TmuxSession::Options options = foldrixOptions(root);
+    options.environment.push_back({"FOLDRIX_PRN", "|/bin/sleep 1000"});
+    TmuxSession s({buildDir() + "/foldrix"}, options);
+    ASSERT_TRUE(startedOnMainScreen(s));
+    s.sendKeys({"f"});
+    ASSERT_TRUE(s.waitForText("Print man")) << s.screenDump();
+    for (int i = 0; i < 8; ++i) s.sendKeys({"Down"});
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("Please wait, printing")) << "shown for the whole wait\n" << s.screenDump();
+    s.sendKeys({"Escape", "C-c"});
+    s.sendKeys({"C-]", "C-]", "C-]"});
+    ASSERT_TRUE(s.waitForText("Error: write fault")) << s.screenDump();
+    s.sendKeys({"i"});
     ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
     EXPECT_EQ(exitThroughFileMenu(s), 0);
 }
