@@ -1,18 +1,22 @@
 # make run     - install what is missing, build, start foldrix
 # make test    - install what is missing, build with sanitizers, run every test
-# make install - install foldrix and leafout under PREFIX (DESTDIR honoured)
+# make install - install foldrix and leafout under PREFIX (DESTDIR honoured),
+#                stripped; make install STRIP= keeps the debugging symbols
+# make uninstall - remove them again (same PREFIX and DESTDIR)
 # make deb     - build a Debian package in build-deb/
 BUILD      ?= build
 TESTBUILD  ?= build-test
 FUZZBUILD  ?= build-fuzz
 DEBBUILD   ?= build-deb
 PREFIX     ?= /usr/local
+DESTDIR    ?=
+STRIP      ?= yes
 JOBS       ?= $(shell nproc)
 # make fuzz [FUZZ_SECONDS=60] [FUZZ_TARGETS="dft drives"]
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: run test build deps clean fuzz install deb
+.PHONY: run test build deps clean fuzz install uninstall deb
 
 deps:
 	@sh scripts/deps.sh
@@ -23,7 +27,10 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS) --target foldrix leafout foldrix-unpack foldrix_data foldrix_man foldrix_changelog
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) $(if $(STRIP),--strip)
+
+uninstall: build
+	sh scripts/uninstall.sh $(BUILD) "$(PREFIX)" "$(DESTDIR)"
 
 deb: deps
 	cmake -S . -B $(DEBBUILD) -DCMAKE_BUILD_TYPE=Release

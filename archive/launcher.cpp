@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "archive/command_line.h"
+#include "archive/extracted_links.h"
 #include "archive/pkware.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -232,7 +233,13 @@ int runWords(const std::vector<std::string>& words, int stdinFd, int stdoutFd, s
     child.workDir = dosCurrentHostDir();
     child.stdinFd = stdinFd;
     child.stdoutFd = stdoutFd;
-    return runHosted(child);
+    const ExtractedLinks links(extractionFolder(child.argv));
+    // What the caller drew (a wait note) is on the terminal before the child
+    // starts: one whose output goes to a file draws nothing while it runs.
+    presentScreen();
+    const int exitCode = runHosted(child);
+    links.makePlain();
+    return exitCode;
 }
 
 }  // namespace

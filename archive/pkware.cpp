@@ -12,6 +12,9 @@
 
 namespace {
 
+// unzip's switch before the folder it extracts into.
+constexpr const char* kExtractInto = "-d";
+
 bool isOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
 std::string withZipExtension(const std::string& path) {
@@ -136,7 +139,7 @@ bool translateUnzip(const Split& split, std::vector<std::string>* argv, std::str
         return true;
     }
     // No -o or -n: unzip asks before it overwrites, and the user answers.
-    *argv = {"unzip", "-j", literalForUnzip(zip), "-d", destination};
+    *argv = {"unzip", "-j", literalForUnzip(zip), kExtractInto, destination};
     return true;
 }
 
@@ -174,6 +177,12 @@ bool translateZip(const Split& split, std::vector<std::string>* argv, std::strin
 bool isPkwareProgram(const std::string& word) {
     const std::string name = dosProgramName(word);
     return name == "PKZIP" || name == "PKUNZIP";
+}
+
+std::string extractionFolder(const std::vector<std::string>& argv) {
+    for (size_t i = 1; i + 1 < argv.size(); ++i)
+        if (argv[i] == kExtractInto) return argv[i + 1];
+    return "";
 }
 
 bool translatePkware(const std::vector<std::string>& words, std::vector<std::string>* argv, std::string* error) {

@@ -22,3 +22,7 @@ bool isPkwareProgram(const std::string& word);
 // or foldrix-unpack's path and its arguments; false, with the reason in *error, for a command the
 // stand-in does not offer.
 bool translatePkware(const std::vector<std::string>& words, std::vector<std::string>* argv, std::string* error);
+
+// The host folder a translated command extracts into (unzip's -d), or ""
+// for one that extracts nothing (a listing, zip).
+std::string extractionFolder(const std::vector<std::string>& argv);

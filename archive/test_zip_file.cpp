@@ -75,7 +75,7 @@ void cleanWorkDirectory(const std::string& work) {
     Twindow box;
     box.define(48, 4, 72, 9, 14, 1, 0, 0);
     box.openExploding();
-    printMessageLines(box, {{2, "Cleaning up foldrix"}, {3, "work area, please wait"}});
+    showWaitMessage(box, {{2, "Cleaning up foldrix"}, {3, "work area, please wait"}});
     dosDeleteOrdinaryFiles(work);
     box.close();
 }

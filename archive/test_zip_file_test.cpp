@@ -103,6 +103,21 @@ TEST_F(TestZipFile, ExtractsIntoTheWorkAreaOpensAShellThereAndCleansOnlyItsFiles
     }
 }
 
+TEST_F(TestZipFile, TheCleanUpNoteIsOnTheTerminalWhileTheFilesAreDeleted) {
+    ScopedEnv comspec("COMSPEC", (root().path() + "/bin/usershell").c_str());
+    for (int i = 0; i < 3000; ++i) root().write("WORKAREA/F" + std::to_string(i) + ".TXT", "x");
+    pick("C:\\DL");
+    waitFor(kQuestion);
+    console.type("xY");
+    int result = 0;
+    // The box (48,4)-(72,9): its second row is screen row 6.
+    const std::string shown =
+        rowShownWhen(console, deletionSeenIn(root().path() + "/WORKAREA"), 6, [&] { result = testZipFile(); });
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(shown.find("Cleaning up foldrix"), std::string::npos) << "[" << shown << "]";
+    EXPECT_FALSE(root().exists("WORKAREA/F0.TXT"));
+}
+
 TEST_F(TestZipFile, AWorkAreaOnAnotherDriveIsLeftAsItsDriveHadIt) {
     TempDir d;
     mapDrives("C=" + root().path() + ";D=" + d.path());

@@ -100,4 +100,43 @@ TEST_F(UnzipFile, HostileMemberPathsStayInsideTheTarget) {
     EXPECT_EQ(root().read("OUT/IN/abs.txt"), "absolute\n") << screenDump();
 }
 
+// An archive's symbolic links never become links: each is a plain file
+// holding the link's text. A link the user had in the target stays.
+TEST_F(UnzipFile, LinksInTheArchiveArrivePlainFilesOfTheirText) {
+    TempDir outside;
+    outside.write("secret.txt", "not for the zip\n");
+    const std::string away = outside.path() + "/secret.txt";
+    root().write("links/real.txt", "real\n");
+    fs::create_symlink(away, root().path() + "/links/away.lnk");
+    fs::create_symlink("../FOLDRIX/DFT.DBF", root().path() + "/links/up.lnk");
+    fs::create_symlink("real.txt", root().path() + "/links/near.lnk");
+    fs::remove(root().path() + "/DL/UTIL.ZIP");
+    ASSERT_EQ(runHosted(HostedChild{{"/usr/bin/zip", "-q", "-y", root().path() + "/DL/LINKS.ZIP", "real.txt",
+                                     "away.lnk", "up.lnk", "near.lnk"},
+                                    root().path() + "/links"}),
+              0);
+    fs::create_symlink(away, root().path() + "/OUT/mine.lnk");
+
+    pick("C:\\DL");
+    pick("C:\\OUT");
+    waitFor("DONE UNZIPING");
+    console.key('q');
+    EXPECT_EQ(unzipFile(), 1);
+    const struct {
+        const char* name;
+        std::string text;
+    } arrived[] = {{"away.lnk", away}, {"up.lnk", "../FOLDRIX/DFT.DBF"}, {"near.lnk", "real.txt"}};
+    for (const auto& a : arrived) {
+        SCOPED_TRACE(a.name);
+        const fs::path path = root().path() + "/OUT/" + a.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << screenDump();
+        EXPECT_EQ(root().read(std::string("OUT/") + a.name), a.text);
+    }
+    EXPECT_EQ(root().read("OUT/real.txt"), "real\n");
+    EXPECT_TRUE(fs::is_symlink(root().path() + "/OUT/mine.lnk")) << "the user's own link stays";
+    EXPECT_EQ(outside.read("secret.txt"), "not for the zip\n");
+    for (const auto& entry : fs::directory_iterator(root().path() + "/OUT"))
+        EXPECT_EQ(entry.path().filename().string().rfind(".foldrix", 0), std::string::npos) << entry.path();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/dos_place.h"
 #include "selector/selector.h"
+#include "toolkit/message.h"
 #include "toolkit/text_lines.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool makeListing(const std::string& command, const std::string& listing) {
     Twindow status;
     status.define(1, 22, 80, 24, 0, 4, 0, 0);
     status.open();
-    status.printCentered(1, 14, 4, "Please wait, getting information");
+    showWaitMessage(status, {{1, "Please wait, getting information"}});
     dosDelete(listing.c_str());
     const bool ran = runCommand(command.c_str()) != -1;
     status.close();

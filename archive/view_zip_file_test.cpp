@@ -116,4 +116,19 @@ TEST_F(ViewZipFile, NoListingIsLeftInTheHomeOnAnyWayOut) {
     EXPECT_FALSE(root().exists("FOLDRIX/view.txt"));
 }
 
+TEST_F(ViewZipFile, TheWaitNoteIsOnTheTerminalWhileASlowUnzipLists) {
+    makeZipOf(2);
+    TempDir bin;
+    const std::string unzip = slowProgram(bin, "unzip", "exec /usr/bin/unzip \"$@\"");
+    const char* path = std::getenv("PATH");
+    ScopedEnv slowFirst("PATH", (bin.path() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    pick("C:\\DL");
+    waitFor("Viewing zip record(s)");
+    console.key(key::Enter);
+    int result = 0;
+    const std::string shown = rowShownWhileBlocked(console, unzip + ".started", 23, [&] { result = viewZipFile(); });
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(shown.find("Please wait, getting information"), std::string::npos) << "[" << shown << "]";
+}
+
 }  // namespace

@@ -4,8 +4,31 @@
 
 #include "base/home.h"
 #include "platform/dos.h"
+#include "toolkit/message.h"
+
+namespace {
+
+std::vector<std::string>& overruns() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void noteOverrun(const std::string& text, int insideWidth) {
+    overruns().push_back("\"" + text + "\" (" + std::to_string(text.size()) + " characters) in a window " +
+                         std::to_string(insideWidth) + " wide inside");
+}
+
+}  // namespace
+
+ShellWorld::~ShellWorld() {
+    setMessageOverrunReporter(nullptr);
+    for (const std::string& overrun : overruns()) ADD_FAILURE() << "message over its window's frame: " << overrun;
+    overruns().clear();
+}
 
 ShellWorld::ShellWorld() {
+    overruns().clear();
+    setMessageOverrunReporter(noteOverrun);
     root.write("FOLDRIX/DFT.DBF", "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK");
     root.mkdir("WORK");
     mapDrives("C=" + root.path());

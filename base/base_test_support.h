@@ -10,6 +10,11 @@
 
 struct ShellWorld {
     ShellWorld();  // C: over a temp folder, home C:\FOLDRIX with a valid DFT.DBF, current C:\WORK
+    // Fails the test when a message line the scenario showed did not fit
+    // inside its window's frame: every message of every scenario is checked.
+    ~ShellWorld();
+    ShellWorld(const ShellWorld&) = delete;
+    ShellWorld& operator=(const ShellWorld&) = delete;
     TempDir root;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dos_place.h"
 
@@ -18,8 +19,9 @@ extern char homeDir[kHomeDirBytes];
 void homeDirFromProgramPath(const char* programPath, char* out);
 
 // Sets homeDir from a host folder (FOLDRIX_HOME, or the folder holding the
-// binary). False with a message when no drive covers the folder or its DOS
-// path does not fit.
+// binary). A folder no drive covers gets a drive of its own: H: when free,
+// else the first free letter from Z down (homeDir is then "H:"). False with
+// a message when no letter is free or the DOS path does not fit.
 bool setHomeDirFromHost(const std::string& hostFolder, std::string* error);
 
 // The host folder of the running binary.
@@ -32,18 +34,26 @@ constexpr const char* kShippedMarker = "folduser.man";
 // The host folder of the shipped files: beside the binary in a build tree,
 // else ../share/foldrix from it (any install prefix).
 std::string shippedFilesFolder();
+// Puts the shipped files elsewhere (tests); "" finds them from the binary again.
+void setShippedFilesFolder(const std::string& folder);
 
 // The host folder to be the home: FOLDRIX_HOME when set; else the binary's
 // folder when it holds the shipped files and may be written (a build tree);
-// else the per-user folder $XDG_CONFIG_HOME/foldrix (~/.config/foldrix),
+// else the per-user folder $XDG_CONFIG_HOME/foldrix (~/.config/foldrix, the
+// home folder taken from the password database when HOME is unset),
 // created when missing. False with a message naming the folder and the
-// variable to set when that folder cannot be made.
+// variable to set when that folder cannot be made or there is no home.
 bool chooseHomeFolder(std::string* folder, std::string* error);
 
-// The DOS path of a shipped file (help topics, the manual): the copy in the
-// home directory when there is one, else the shipped one when a drive covers
-// it; "" when neither is there.
+// Where a shipped file (help topics, the manual) is looked for, as host
+// paths in order: the copy in the home directory, then the shipped one,
+// wherever it lies (no drive needs to cover it).
+std::vector<std::string> shippedFileCandidates(const char* name);
+// The host path of the first candidate that is a readable file; "" when none.
 std::string shippedFilePath(const char* name);
+// What to tell the user when no candidate can be read: the file's name and
+// every place it was looked for, one a line.
+std::vector<std::string> shippedFileProblem(const char* name);
 
 // Makes the home directory current for the lifetime of the object and then
 // puts the caller's current drive and directory back (and the home drive's own

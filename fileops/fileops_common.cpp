@@ -127,10 +127,16 @@ SingleFileCheck checkSingleFile(const std::string& sourcePath, const std::string
     return SingleFileCheck::Ready;
 }
 
+// A window too narrow for the refusal on one line (the new-files Move's)
+// gets it on two, never over its frame.
 void showSameFile(Twindow& message, int firstRow, const std::string& outcome, const char* what) {
-    showMessage(message, centredLines({{firstRow, std::string("Source and destination are the same ") + what},
-                                       {firstRow + 1, outcome},
-                                       {firstRow + 2, "Press any key"}}));
+    const std::string refusal = std::string("Source and destination are the same ") + what;
+    std::vector<std::pair<int, std::string>> rows = {{firstRow, refusal}};
+    if (static_cast<int>(refusal.size()) > message.right() - message.left() - 1)
+        rows = {{firstRow, "Source and destination"}, {++firstRow, std::string("are the same ") + what}};
+    rows.push_back({firstRow + 1, outcome});
+    rows.push_back({firstRow + 2, "Press any key"});
+    showMessage(message, centredLines(rows));
 }
 
 std::vector<MessageLine> centredLines(const std::vector<std::pair<int, std::string>>& rows) {

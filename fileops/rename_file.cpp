@@ -9,10 +9,13 @@
 namespace {
 
 // Only a name DOS could hold: a path or a wildcard would move the file
-// elsewhere or name several.
+// elsewhere or name several. DOS names ignore case, so a name that is there
+// already (the file's own in another case too) is taken.
 bool renameInPlace(const DosPathParts& file, const std::string& newName) {
     if (!isDosFileName(newName)) return false;
     dosMakeCurrent(file.folder.c_str());
+    uint8_t attributes = 0;
+    if (dosGetAttributes(newName.c_str(), &attributes) == DOS_OK) return false;
     return dosRename(file.name.c_str(), newName.c_str()) == DOS_OK;
 }
 

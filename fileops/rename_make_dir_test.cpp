@@ -1,3 +1,4 @@
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ using RenameMakeDirTest = FileOpsTest;
 const WindowBox kRenameWindow{25, 7, 60};
 const WindowBox kMakeDirWindow{25, 8, 60};
 
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::vector<int> typed(const std::string& text) {
     std::vector<int> keys(text.begin(), text.end());
     keys.push_back(key::Enter);
@@ -21,11 +27,12 @@ std::vector<int> typed(const std::string& text) {
 TEST_F(RenameMakeDirTest, RenameGivesTheFileTheNewNameOrSaysWhyNot) {
     const struct {
         const char* what;
-        std::string typed;  // "=" stands for the other file's name
+        std::string typed;  // "=" stands for the other file's name, "~" for its own in lower case
         bool renamed;
     } cases[] = {
         {"a free name", "fresh.txt", true},
         {"a name that exists", "=", false},
+        {"its own name in lower case", "~", false},
         {"more than 8.3", "ABCDEFGHI.TXT", false},
         {"a wildcard", "*.TXT", false},
         {"a path", "..\\UP.TXT", false},
@@ -40,7 +47,7 @@ TEST_F(RenameMakeDirTest, RenameGivesTheFileTheNewNameOrSaysWhyNot) {
         drive.write("sub/TWO.TXT", "2");
         const std::vector<std::string> names = dosFiles("D:\\SUB\\*.*");
         ASSERT_EQ(names.size(), 2u);
-        const std::string newName = k.typed == "=" ? names[1] : k.typed;
+        const std::string newName = k.typed == "=" ? names[1] : k.typed == "~" ? lowerCase(names[0]) : k.typed;
         const std::string chosen = "D:\\SUB\\" + names[0];
         bool asked = false;
         bool failureShown = false;

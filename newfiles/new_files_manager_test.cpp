@@ -223,6 +223,26 @@ TEST_F(NewFilesManager, PrintsTheListInGroupsOfFiftyWithOneHeader) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);
 }
 
+TEST_F(NewFilesManager, TheWaitNotesReachTheTerminalBeforeTheScansAndTheSlowPrinter) {
+    TempDir bin;
+    const std::string printer = slowProgram(bin, "prn", "cat > \"$0.job\"");
+    ScopedEnv slowPrinter("FOLDRIX_PRN", ("|" + printer).c_str());
+    comm(makeFiles(3));
+    console.recordFrames();
+    atList();
+    choose(2);
+    returnToFoldrix();
+    int result = 0;
+    const std::string printing =
+        rowShownWhileBlocked(console, printer + ".started", 8, [&] { result = runNewFilesManager(); });
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(printing.find("Please wait,"), std::string::npos) << "[" << printing << "]";
+    // The scans before and after the communications program: window (20,8)-(50,13).
+    EXPECT_TRUE(console.wasPresented(11, "Please wait, working"));
+    EXPECT_TRUE(console.wasPresented(11, "Checking for new files"));
+    EXPECT_NE(bin.read("prn.job").find("Foldrix New files list"), std::string::npos);
+}
+
 TEST_F(NewFilesManager, ViewShowsAZipListingTwentyLinesAPageAndRemovesIt) {
     std::vector<std::string> members;
     for (int i = 1; i <= 40; ++i) {
@@ -499,8 +519,16 @@ TEST_F(MoveNewFile, ACopyThatCannotBeWrittenWholeLeavesTheSourceListedAndNoTarge
 TEST_F(MoveNewFile, AMoveIntoTheDownloadFolderItselfIsRefused) {
     moveTo("C:\\DL", 5000);
     console.then([] {
-        EXPECT_TRUE(onScreen("Source and destination are the same file"));
-        EXPECT_TRUE(onScreen("Nothing was moved"));
+        // The message window (20,8)-(60,14) holds 39 characters a row: the
+        // refusal comes on two rows and every frame cell stays a frame.
+        const std::vector<std::string> rows = {"Source and destination", "are the same file", "Nothing was moved",
+                                               "Press any key"};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int row = 10 + static_cast<int>(i);
+            EXPECT_NE(screenText(21, row, 39).find(rows[i]), std::string::npos) << screenDump();
+            for (int column : {20, 60}) EXPECT_TRUE(charAt(column, row) == 179 || charAt(column, row) == 186)
+                << "frame at column " << column << " row " << row << "\n" << screenDump();
+        }
     });
     console.key(' ').then([] { EXPECT_EQ(listRow(0), "0   IN.ZIP"); });
     finish();

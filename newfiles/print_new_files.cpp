@@ -35,7 +35,7 @@ std::string newFilesListText(const NewFiles& files, const DosDate& date, const D
 void printNewFilesList(NewFilesScreen& screen) {
     Twindow& dialog = screen.dialog();
     dialog.open();
-    printMessageLines(dialog, {{2, "Please wait,"}, {3, "Printing"}, {4, "New file"}, {5, "Information"}});
+    showWaitMessage(dialog, {{2, "Please wait,"}, {3, "Printing"}, {4, "New file"}, {5, "Information"}});
     PrinterStream printer;
     printer.write(newFilesListText(screen.files(), dosGetDate(), dosGetTime()));
     printer.finish();

@@ -26,7 +26,7 @@ std::string configText(ConfigField field) {
 void openWaitWindow(Twindow& wait, const char* text) {
     fillScreen(' ', 15, 0);
     wait.openExploding();
-    wait.printCentered(3, 14, 4, text);
+    showWaitMessage(wait, {{3, text}});
 }
 
 // The communications program on a blank screen; a program that cannot be

@@ -156,6 +156,8 @@ int keyPressed() {
     return state().keys.empty() ? 0 : 1;
 }
 
+bool keyQueued() { return !state().keys.empty(); }
+
 int readKey() {
     ConsoleBackend& b = backend();
     if (state().keys.empty()) b.present();

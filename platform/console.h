@@ -70,6 +70,8 @@ int readKey();
 constexpr int kExtendedKey = 0x100;
 int readKeyPress();
 int keyPressed();
+// A key code waits in the queue; never presents or polls.
+bool keyQueued();
 void flushKeyboard();
 int isAltDown();
 

@@ -43,6 +43,12 @@ enum DosError : int {
 // directory the DOS form of the host working directory when a drive covers
 // it, else C:\. On a malformed driveMap returns false with a message in *error.
 bool dosInitDrives(const char* driveMap, std::string* error);
+// Maps one more drive over a host folder (a home no drive covers); the
+// number of logical drives grows to hold it. False when the letter is taken.
+bool dosMapDrive(int drive, const std::string& hostFolder);
+// The user's home folder: HOME when it is an absolute path, else the one the
+// password database gives; "" when neither has one.
+std::string hostUserHome();
 
 // ---- drives and directories -----------------------------------------------
 // A current directory is at most "C:\" and 63 more characters, so that it, a
@@ -155,6 +161,8 @@ int dosHostPath(const char* path, std::string* host);
 std::string dosCurrentHostDir();
 // DOS form of a host path when a drive covers it.
 bool dosFromHostPath(const std::string& host, std::string* dos);
+// Some drive's folder holds the host path (its DOS form may still be too long).
+bool dosDriveCovers(const std::string& host);
 // The 8.3 name a host entry name shows as, ignoring clashes with its neighbours.
 std::string dosAliasFor(const std::string& hostName);
 

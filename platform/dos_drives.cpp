@@ -33,10 +33,8 @@ bool rootPresent(const Drive& drive) {
 }
 
 std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return home;
-    const passwd* pw = getpwuid(geteuid());
-    return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "/";
+    const std::string home = hostUserHome();
+    return home.empty() ? "/" : home;
 }
 
 bool parseDriveMap(const std::string& text, std::string roots[kMaxDrives], std::string* error) {
@@ -135,6 +133,21 @@ bool dosInitDrives(const char* driveMap, std::string* error) {
     g_world.logical = std::max(highest + 1, kMinLogicalDrives);
     chooseStartLocation();
     return true;
+}
+
+bool dosMapDrive(int drive, const std::string& hostFolder) {
+    if (drive < 0 || drive >= kMaxDrives || driveMapped(drive)) return false;
+    g_world.drives[drive].mapped = true;
+    g_world.drives[drive].root = normalizeHostPath(hostFolder);
+    g_world.logical = std::max(g_world.logical, drive + 1);
+    return true;
+}
+
+std::string hostUserHome() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    const passwd* pw = getpwuid(geteuid());
+    return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
 }
 
 // ---- drives and directories -----------------------------------------------------------

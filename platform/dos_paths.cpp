@@ -293,3 +293,8 @@ bool dosFromHostPath(const std::string& host, std::string* dos) {
     return true;
 }
 
+bool dosDriveCovers(const std::string& host) {
+    int drive = 0;
+    std::vector<std::string> names;
+    return locate(normalizeHostPath(host), &drive, &names);
+}

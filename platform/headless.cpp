@@ -89,6 +89,33 @@ void HeadlessConsole::pollInput(int timeoutMs) {
     now_ += static_cast<uint64_t>(timeoutMs);
 }
 
+namespace {
+std::string rowOf(const std::vector<Cell>& grid, int row) {
+    std::string text;
+    for (int column = 0; column < kScreenCols && !grid.empty(); ++column)
+        text += static_cast<char>(grid[(row - 1) * kScreenCols + column].ch);
+    return text;
+}
+}  // namespace
+
+void HeadlessConsole::present() {
+    ++presents_;
+    std::lock_guard<std::mutex> lock(presentedMutex_);
+    presented_.assign(screenGrid(), screenGrid() + kScreenCells);
+    if (recording_) frames_.push_back(presented_);
+}
+
+std::string HeadlessConsole::presentedRow(int row) const {
+    std::lock_guard<std::mutex> lock(presentedMutex_);
+    return rowOf(presented_, row);
+}
+
+bool HeadlessConsole::wasPresented(int row, const std::string& text) const {
+    for (const std::vector<Cell>& frame : frames_)
+        if (rowOf(frame, row).find(text) != std::string::npos) return true;
+    return false;
+}
+
 bool runUntilKeysRunOut(const std::function<void()>& body) {
     try {
         body();

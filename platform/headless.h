@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,16 @@ public:
 
     uint64_t presents() const { return presents_; }
     uint64_t bells() const { return bells_; }
+    // What the terminal would show: the grid as it stood at the last present,
+    // safe to read from another thread while the program blocks.
+    std::string presentedRow(int row) const;
+    // The rows of every frame presented from now on, for screens that come
+    // and go within one call (a wait note over work done in the program).
+    void recordFrames() { recording_ = true; }
+    // A presented frame held `text` on `row`.
+    bool wasPresented(int row, const std::string& text) const;
 
-    void present() override { ++presents_; }
+    void present() override;
     void pollInput(int timeoutMs) override;
     uint64_t nowMs() override { return now_; }
     void sleepMs(int ms) override { now_ += ms > 0 ? static_cast<uint64_t>(ms) : 0; }
@@ -63,6 +72,10 @@ private:
     uint64_t presents_ = 0;
     uint64_t bells_ = 0;
     int idlePolls_ = 0;
+    mutable std::mutex presentedMutex_;
+    std::vector<Cell> presented_;
+    bool recording_ = false;
+    std::vector<std::vector<Cell>> frames_;
 };
 
 // Runs the scenario body until it returns or its keys run out. True when the

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/child_wait.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/hosted_emulator.h"
@@ -33,10 +34,6 @@ constexpr int kHeadlessQuietMs = 10;  // headless: a child this quiet gets the n
 constexpr int kDrainMs = 50;          // after the child ended: output still on its way
 constexpr std::chrono::milliseconds kDrainLimit{300};  // ... but no longer, whoever still writes
 constexpr std::chrono::milliseconds kHangUpGrace{200};  // between the hang-up and SIGKILL
-// The way out of a child that will not end: Ctrl-] three times within two seconds.
-constexpr int kEscapeKey = 29;
-constexpr int kEscapePresses = 3;
-constexpr std::chrono::seconds kEscapeWindow{2};
 constexpr int kReapPollMs = 50;       // without a pidfd the end is noticed by polling
 constexpr size_t kReadChunk = 1 << 16;
 constexpr size_t kGulp = 1 << 18;  // read at most this much before keys and frames are served
@@ -425,22 +422,14 @@ private:
         while (keyPressed()) {
             const int code = readKey();
             const int scan = code == 0 && keyPressed() ? readKey() : 0;
-            if (code == kEscapeKey && escapeCompleted()) {
+            // The first presses still reach the child, which may want the key.
+            if (code == kChildEscapeKey && escape_.press()) {
                 process_.killSession();  // the rest of the keys are the caller's
                 return;
             }
             emulator_.typeKey(code, scan);
         }
         writePending();
-    }
-
-    // kEscapePresses of kEscapeKey within kEscapeWindow of the first; the
-    // first ones still reach the child, which may want the key.
-    bool escapeCompleted() {
-        const Clock::time_point now = Clock::now();
-        if (escapePresses_ > 0 && now - firstEscape_ > kEscapeWindow) escapePresses_ = 0;
-        if (escapePresses_ == 0) firstEscape_ = now;
-        return ++escapePresses_ == kEscapePresses;
     }
 
     void draw(bool force) {
@@ -467,8 +456,7 @@ private:
     HostedEmulator emulator_;
     bool ptyOpen_ = true;
     bool keyboardOpen_ = true;
-    int escapePresses_ = 0;
-    Clock::time_point firstEscape_;
+    ChildEscape escape_;
     bool dirty_ = false;
     Clock::time_point lastFrame_;
     Clock::time_point readAgainAt_;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/child_wait.h"
 #include "platform/dos.h"
 
 namespace {
@@ -44,13 +45,15 @@ int openSpool() {
 }
 
 // Runs argv with the spool as standard input and its output dropped (a
-// spooler's "request id" must not land on our screen). True when it ended
-// with status 0.
+// spooler's "request id" must not land on our screen), in its own process
+// group so the escape from a stuck child ends all of it. True when it ended
+// with status 0; a job cut off by the escape did not.
 bool runWithInput(const std::vector<std::string>& argv, int input) {
     if (lseek(input, 0, SEEK_SET) != 0) return false;
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+        setpgid(0, 0);
         const int null = ::open("/dev/null", O_WRONLY);
         dup2(input, STDIN_FILENO);
         if (null >= 0) {
@@ -64,10 +67,10 @@ bool runWithInput(const std::vector<std::string>& argv, int input) {
         execvp(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    setpgid(pid, pid);  // also here: the escape may come before the child ran
+    ChildWait wait;
+    if (!waitWatchingEscape(pid, &wait)) return false;
+    return !wait.cutOff && WIFEXITED(wait.status) && WEXITSTATUS(wait.status) == 0;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // Failures are device errors, answered through the critical-error handler:
 // code 2 (not ready) when the printer cannot be opened or started, 9 (out
 // of paper) when a disk is full, 10 (write fault) for other write errors and
-// a command that fails. Retry tries again; ignore drops what failed and goes
+// a command that fails. While a command prints, Ctrl-] typed three times
+// ends it, as it ends a hosted child; the job cut off is a write fault. Retry tries again; ignore drops what failed and goes
 // on; abort ends the program, as the DOS layer's abort does.
 #pragma once
 

@@ -4,11 +4,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/headless.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -105,4 +107,37 @@ TEST_F(Printer, AFifoThatNobodyReadsIsNotReadyInsteadOfAHang) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     print(fifo, {"page"});
     EXPECT_EQ(answers.codes, std::vector<int>{2});
+}
+
+TEST_F(Printer, AStuckCommandEndsOnCtrlBracketThreeTimesAsAWriteFault) {
+    // The command waits on the keyboard's side: the job cut off is reported,
+    // a job that ends by itself is not, whatever was typed meanwhile.
+    struct Case {
+        const char* name;
+        std::string printer;
+        std::vector<int> keys;
+        std::vector<int> codes;
+        std::vector<int> keptKeys;  // typed ahead for the screen after
+    };
+    tmp.write("slowprn", "#!/bin/sh\nsleep 0.3\ncat > \"$1\"\n");
+    chmod((tmp.path() + "/slowprn").c_str(), 0755);
+    const std::string sink = "|" + tmp.path() + "/slowprn " + tmp.path() + "/job";
+    const std::vector<Case> cases = {
+        {"stuck, escaped", "|/bin/sleep 1000", {27, 3, 29, 29, 29}, {10}, {27, 3}},
+        {"slow, two presses", sink, {29, 29, 'a'}, {}, {'a'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers = Answers{};
+        HeadlessConsole console;
+        console.keys(c.keys);
+        const auto start = std::chrono::steady_clock::now();
+        print(c.printer, {"page"});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(answers.codes, c.codes);
+        std::vector<int> kept;
+        while (keyQueued()) kept.push_back(readKey());
+        EXPECT_EQ(kept, c.keptKeys);
+    }
+    EXPECT_EQ(tmp.read("job"), "page");
 }

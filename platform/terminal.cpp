@@ -726,6 +726,8 @@ bool terminalStart(std::string* error) {
     }
     if (!capability("cup")) {
         delscreen(screen);
+        // newterm has set its own modes already: echo and line editing come back.
+        if (g_restore.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_restore.modes);
         if (cursesOutput != stdout) std::fclose(cursesOutput);
         if (error) *error = cannotAddressCursor();
         return false;

@@ -52,7 +52,7 @@ void cleanWorkArea() {
     } else if (!mayCleanWorkArea(dosCurrentPath())) {
         showWorkDirRefusal(window, workDir, kHoldsOtherFiles);
     } else {
-        printMessageLines(window, {{4, "Cleaning up default"}, {5, "work area"}});
+        showWaitMessage(window, {{4, "Cleaning up default"}, {5, "work area"}});
         dosDeleteOrdinaryFiles("");
     }
     window.close();

@@ -47,6 +47,15 @@ TEST_F(CleanWorld, DeletesOnlyTheOrdinaryFilesOfTheWorkFolder) {
     EXPECT_TRUE(sameGrid(gridSnapshot(), before)) << firstDifference(gridSnapshot(), before);
 }
 
+TEST_F(CleanWorld, TheNoteIsOnTheTerminalWhileTheFilesAreDeleted) {
+    setWorkDir(root, "C:\\FOLDRIX\\WORK");
+    for (int i = 0; i < 3000; ++i) root.write("FOLDRIX/WORK/F" + std::to_string(i) + ".TXT", "x");
+    const std::string shown = rowShownWhen(console, deletionSeenIn(root.path() + "/FOLDRIX/WORK"), 11,
+                                           [] { EXPECT_FALSE(runUntilKeysRunOut([] { cleanWorkArea(); })); });
+    EXPECT_NE(shown.find("Cleaning up default"), std::string::npos) << "[" << shown << "]";
+    EXPECT_FALSE(root.exists("FOLDRIX/WORK/F0.TXT"));
+}
+
 TEST_F(CleanWorld, AMissingWorkFolderIsReportedAndNothingIsDeleted) {
     struct Case {
         const char* work;

@@ -143,36 +143,39 @@ int askForDrive(Twindow& box, int logicalDrives) {
     }
 }
 
-// The whole file, or false when it is there and cannot be read.
-bool readWholeFile(const std::string& path, std::string* content) {
-    content->clear();
+// Copies the file into `out` a piece at a time (AUTOEXEC.BAT may be of any
+// size); a file that is not there copies as empty. False when it is there
+// and cannot be read, or the copy cannot be written.
+bool copyInto(const std::string& path, CommittedFile& out) {
     int handle = -1;
     const int rc = dosOpen(path.c_str(), DOS_READ, &handle);
     if (rc == DOS_FILE_NOT_FOUND) return true;
     if (rc != DOS_OK) return false;
-    char buffer[4096];
+    char buffer[64 * 1024];
     size_t got = 0;
     int read = DOS_OK;
-    while ((read = dosRead(handle, buffer, sizeof buffer, &got)) == DOS_OK && got > 0) content->append(buffer, got);
+    bool written = true;
+    while (written && (read = dosRead(handle, buffer, sizeof buffer, &got)) == DOS_OK && got > 0)
+        written = out.write(buffer, got) == DOS_OK;
     dosClose(handle);
-    return read == DOS_OK;
+    return written && read == DOS_OK;
 }
 
-bool writeWhole(CommittedFile& file, const std::string& content) {
-    return file.write(content.data(), content.size()) == DOS_OK && file.commit(true) == DOS_OK;
-}
-
-// The backup is complete before the original changes, and each file is
-// replaced whole or not at all. False when anything failed.
+// The backup is a complete copy before the original changes; the new
+// AUTOEXEC.BAT is the original streamed, the line appended, and put in place
+// by rename. False when anything failed.
 bool appendSwapLine(int drive) {
     const std::string root = std::string(1, static_cast<char>('A' + drive)) + ":\\";
-    std::string original;
-    if (!readWholeFile(root + "autoexec.bat", &original)) return false;
+    const std::string original = root + "autoexec.bat";
     CommittedFile batch, backup;
     // A file that cannot be replaced is found out before the backup is made.
-    if (batch.create((root + "autoexec.bat").c_str()) != DOS_OK) return false;
-    if (backup.create((root + "autoexec.bak").c_str()) != DOS_OK || !writeWhole(backup, original)) return false;
-    return writeWhole(batch, original + "\r\nSET SWAPDIR=" + homeDir);
+    if (batch.create(original.c_str()) != DOS_OK) return false;
+    if (backup.create((root + "autoexec.bak").c_str()) != DOS_OK || !copyInto(original, backup) ||
+        backup.commit(true) != DOS_OK)
+        return false;
+    const std::string line = "\r\nSET SWAPDIR=" + std::string(homeDir);
+    return copyInto(original, batch) && batch.write(line.data(), line.size()) == DOS_OK &&
+           batch.commit(true) == DOS_OK;
 }
 
 void showWriteFailed(Twindow& box) {
@@ -210,7 +213,8 @@ void offerAutoexecLine(Twindow& box, int logicalDrives) {
                             {6, "(y)es or (n)o ?"}});
     if (!readYesNo()) return;
     const int drive = askForDrive(box, logicalDrives);
-    showInBox(box, {{3, "Working please wait."}});
+    box.clearInside();
+    showWaitMessage(box, {{3, "Working please wait."}});
     if (appendSwapLine(drive)) askToReboot(box);
     else showWriteFailed(box);
 }

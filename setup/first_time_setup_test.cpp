@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -150,6 +152,35 @@ TEST_F(FirstRunWorld, DriveCAndYesAppendTheLineAndKeepABackup) {
         EXPECT_EQ(root.read("AUTOEXEC.BAK"), c.content);
         EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
     }
+}
+
+long peakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(FirstRunWorld, ALargeAutoexecIsStreamedNotReadIntoMemory) {
+    // 64 MiB of holes: what the program holds while it copies stays far below.
+    constexpr off_t kSize = 64 << 20;
+    const std::string batch = world.root.write("AUTOEXEC.BAT", "");
+    ASSERT_EQ(truncate(batch.c_str(), kSize), 0);
+    const long before = peakMemoryKiB();
+    toOffer().keys({'y', 'c', 'y', 'n'});
+    ASSERT_TRUE(run());
+    EXPECT_LT(peakMemoryKiB() - before, 16 * 1024) << "KiB more at the peak";
+    struct stat st{};
+    ASSERT_EQ(stat((world.root.path() + "/autoexec.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kSize);
+    ASSERT_EQ(stat(batch.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kSize + static_cast<off_t>(kSwapLine.size()));
+    FILE* file = std::fopen(batch.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, kSize - 1, SEEK_SET);
+    std::string tail(kSwapLine.size() + 1, '?');
+    EXPECT_EQ(std::fread(&tail[0], 1, tail.size(), file), tail.size());
+    std::fclose(file);
+    EXPECT_EQ(tail, std::string(1, '\0') + kSwapLine);
 }
 
 TEST_F(FirstRunWorld, TheFileOnTheDriveNamedIsTheOneChanged) {

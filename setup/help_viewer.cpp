@@ -67,6 +67,14 @@ int chooseTopic(Twindow& topics) {
     }
 }
 
+// A help file that cannot be read is named on its page, with where it was
+// looked for, never shown as a blank page.
+void showMissingFile(Twindow& text, const char* file) {
+    int row = kFirstTextRow;
+    for (const std::string& line : shippedFileProblem(file))
+        if (row <= kLastTextRow) text.printAt(2, row++, 14, 1, line.substr(0, kLineChars).c_str());
+}
+
 // Fills one page; false when the file has nothing more.
 bool fillHelpPage(Twindow& text, TextLines& lines) {
     if (!lines.isOpen()) return false;
@@ -82,7 +90,8 @@ void showHelpFile(const HelpTopic& topic) {
     text.define(1, 1, 79, 25, 14, 1, 0, 0);
     text.open();
     text.drawDivider(0, 0, 2);
-    TextLines lines(shippedFilePath(topic.file).c_str(), kLineChars);
+    TextLines lines = TextLines::fromHost(shippedFilePath(topic.file), kLineChars);
+    if (!lines.isOpen()) showMissingFile(text, topic.file);
     for (int page = 1;; ++page) {
         char title[80];
         std::snprintf(title, sizeof title, topic.titleFormat, page);

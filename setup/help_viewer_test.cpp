@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/base_test_support.h"
+#include "base/home.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "setup/setup.h"
@@ -142,18 +143,37 @@ TEST_F(HelpWorld, ALongLineGoesOnInTheNextRow) {
     EXPECT_EQ(rows[2].substr(0, 76), "next" + std::string(72, ' '));
 }
 
-TEST_F(HelpWorld, AMissingFileShowsItsTitleAloneAndTheNextKeyLeaves) {
-    world.root.write("FOLDRIX/fold2.hlp", "");
+TEST_F(HelpWorld, AMissingFileIsNamedWithWhereItWasLookedForAndTheNextKeyLeaves) {
+    TempDir shipped;
+    setShippedFilesFolder(shipped.path());
     std::remove((world.root.path() + "/FOLDRIX/fold2.hlp").c_str());
-    std::string shownTitle, firstRow;
+    std::string shownTitle;
+    std::vector<std::string> rows;
     console.keys({'P', key::Enter}).then([&] {
         shownTitle = title();
-        firstRow = screenText(3, 4, 20);
+        for (int row = 4; row <= 6; ++row) rows.push_back(screenText(3, row, 76));
     }).key('x').key('z');
     EXPECT_TRUE(run());
+    setShippedFilesFolder("");
     EXPECT_EQ(readKey(), 'z');
     EXPECT_EQ(shownTitle, "FOLDRIX help - FILE MENU                    page 1");
-    EXPECT_EQ(firstRow, std::string(20, ' '));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].substr(0, 40), "Cannot read fold2.hlp, looked for it as:");
+    EXPECT_EQ(rows[1].substr(0, world.root.path().size() + 18), world.root.path() + "/FOLDRIX/fold2.hlp");
+    EXPECT_EQ(rows[2].substr(0, shipped.path().size() + 10), shipped.path() + "/fold2.hlp");
+}
+
+TEST_F(HelpWorld, ShippedFilesOutsideEveryDriveAreReadByTheirHostPath) {
+    // An install's /usr/share/foldrix lies on no drive of C=$HOME;D=/mnt/data.
+    TempDir shipped;
+    shipped.write("fold1.hlp", "shipped intro\n");
+    setShippedFilesFolder(shipped.path());
+    std::remove((world.root.path() + "/FOLDRIX/fold1.hlp").c_str());
+    std::string firstRow;
+    console.key(key::Enter).then([&] { firstRow = screenText(3, 4, 13); }).key(key::Esc);
+    EXPECT_TRUE(run());
+    setShippedFilesFolder("");
+    EXPECT_EQ(firstRow, "shipped intro");
 }
 
 TEST_F(HelpWorld, TheCallersPlaceComesBack) {

@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr const char* kManual = "folduser.man";
 constexpr int kLinesPerPage = 54;
 constexpr size_t kLineChars = 79;  // a longer line goes on as the next printed line
 
@@ -28,9 +29,7 @@ std::string nextPage(TextLines& manual, int page) {
     return text + footer;
 }
 
-void printPages(const std::string& path) {
-    TextLines manual(path.c_str(), kLineChars);
-    if (!manual.isOpen()) return;
+void printPages(TextLines& manual) {
     PrinterStream printer;
     for (int page = 1; !manual.atEnd(); ++page) printer.write(nextPage(manual, page));
     printer.finish();
@@ -39,13 +38,15 @@ void printPages(const std::string& path) {
 }  // namespace
 
 void printManual() {
-    Twindow window;
-    window.define(25, 12, 50, 15, 14, 4, 1, 0);
-    window.open();
-    printMessageLines(window, {{1, "Please wait, printing"}, {2, "Foldrix User Manual"}});
     // The home directory stays current afterwards, as File > Reset leaves it.
     HomeDirVisit home;
     home.stayHome();
-    printPages(shippedFilePath("folduser.man"));
+    TextLines manual = TextLines::fromHost(shippedFilePath(kManual), kLineChars);
+    if (!manual.isOpen()) return showNotice(shippedFileProblem(kManual));
+    Twindow window;
+    window.define(25, 12, 50, 15, 14, 4, 1, 0);
+    window.open();
+    showWaitMessage(window, {{1, "Please wait, printing"}, {2, "Foldrix User Manual"}});
+    printPages(manual);
     window.close();
 }

@@ -5,6 +5,7 @@
 
 #include "base/base_test_support.h"
 #include "base/critical_error.h"
+#include "base/home.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "setup/setup.h"
@@ -107,10 +108,44 @@ TEST_F(PrintWorld, AFailingPrinterIsAskedAboutInTheErrorWindow) {
     EXPECT_NE(shown.find("Error: drive not ready"), std::string::npos) << shown;
 }
 
-TEST_F(PrintWorld, AMissingManualPrintsNothing) {
-    // No manual in the home and none shipped beside this test binary.
-    printManual();
+TEST_F(PrintWorld, AMissingManualIsNamedWithWhereItWasLookedForAndNothingPrints) {
+    TempDir shipped;
+    setShippedFilesFolder(shipped.path());
+    std::string shown;
+    console.then([&] { shown = screenDump(); }).key('x');
+    EXPECT_FALSE(runUntilKeysRunOut([] { printManual(); }));
+    setShippedFilesFolder("");
     EXPECT_EQ(printed(), "");
+    EXPECT_NE(shown.find("Cannot read folduser.man, looked for it as:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(shipped.path() + "/folduser.man"), std::string::npos) << shown;
+}
+
+TEST_F(PrintWorld, AShippedManualOutsideEveryDriveIsPrinted) {
+    TempDir shipped;
+    shipped.write("folduser.man", "shipped manual\n");
+    setShippedFilesFolder(shipped.path());
+    printManual();
+    setShippedFilesFolder("");
+    EXPECT_EQ(printed(), page("shipped manual\n\r", 1, 1));
+}
+
+TEST_F(PrintWorld, TheWaitWindowIsOnTheTerminalWhileASlowPrinterPrints) {
+    world.root.write("FOLDRIX/folduser.man", "one line\n");
+    const std::string printer = slowProgram(world.root, "slowprn", "cat > \"$0.job\"");
+    setenv("FOLDRIX_PRN", ("|" + printer).c_str(), 1);
+    const std::string shown = rowShownWhileBlocked(console, printer + ".started", 13, [] { printManual(); });
+    EXPECT_NE(shown.find("Please wait, printing"), std::string::npos) << "[" << shown << "]";
+    EXPECT_EQ(world.root.read("slowprn.job").substr(0, 10), "one line\n\r");
+}
+
+TEST_F(PrintWorld, APrinterThatNeverEndsIsCutOffByCtrlBracketAndReportedAsAFault) {
+    world.root.write("FOLDRIX/folduser.man", "one line\n");
+    setenv("FOLDRIX_PRN", "|/bin/sleep 1000", 1);
+    dosSetCriticalErrorHandler(criticalErrorHandler);
+    std::string shown;
+    console.keys({key::Esc, 3, 29, 29, 29}).then([&] { shown = screenDump(); }).key('I');
+    EXPECT_FALSE(runUntilKeysRunOut([] { printManual(); })) << "ignore goes on";
+    EXPECT_NE(shown.find("Error: write fault"), std::string::npos) << shown;
 }
 
 }  // namespace

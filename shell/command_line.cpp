@@ -19,15 +19,18 @@ const char kUsage[] =
     "  --version   show the version\n"
     "\n"
     "Keys: F, Z, U and M open the menus; File > Exit leaves foldrix. While a\n"
-    "program runs inside foldrix, Ctrl-] typed three times within two seconds\n"
-    "ends it.\n"
+    "program (or a printer command) runs inside foldrix, Ctrl-] typed three\n"
+    "times within two seconds ends it.\n"
     "\n"
     "Environment:\n"
     "  FOLDRIX_DRIVES  drive letters over folders, e.g. 'C=/home/ann;D=/'\n"
     "                  (default: C= your home folder, D=/)\n"
     "  FOLDRIX_HOME    folder of the settings file DFT.DBF and the listings\n"
-    "                  (default: ~/.config/foldrix, or the program's folder in a build tree)\n"
-    "  FOLDRIX_PRN     the printer: a file to append to, or '|command' (default '|lp -o raw')\n";
+    "                  (default: ~/.config/foldrix, or the program's folder in a\n"
+    "                  build tree); a home no drive covers gets a drive of its own:\n"
+    "                  H: when it is free, else the first free letter from Z down\n"
+    "  FOLDRIX_PRN     the printer: a file to append to, or '|command'\n"
+    "                  (default '|lp -o raw')\n";
 
 bool isOption(const char* word) { return word[0] == '-'; }
 

@@ -147,7 +147,6 @@ TEST_F(StartupTest, SettingsThatCannotBeReadAreNotReplaced) {
 
 TEST(StartupErrors, BadDriveMapOrHomeEndBeforeTheScreenIsTaken) {
     TempDir root;
-    TempDir outside;
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
     struct Case {
         const char* name;
@@ -158,9 +157,6 @@ TEST(StartupErrors, BadDriveMapOrHomeEndBeforeTheScreenIsTaken) {
         {"no letter", {{"FOLDRIX_DRIVES", "=" + root.path()}}, "FOLDRIX_DRIVES"},
         {"not a letter", {{"FOLDRIX_DRIVES", "1=" + root.path()}}, "FOLDRIX_DRIVES"},
         {"no equals sign", {{"FOLDRIX_DRIVES", "C" + root.path()}}, "FOLDRIX_DRIVES"},
-        {"home outside every drive",
-         {{"FOLDRIX_DRIVES", "C=" + root.path()}, {"FOLDRIX_HOME", outside.path()}},
-         "outside every drive"},
         {"home missing",
          {{"FOLDRIX_DRIVES", "C=" + root.path()}, {"FOLDRIX_HOME", root.path() + "/NOPE"}},
          "NOPE"},
@@ -172,6 +168,22 @@ TEST(StartupErrors, BadDriveMapOrHomeEndBeforeTheScreenIsTaken) {
         EXPECT_EQ(run.err.rfind("foldrix: ", 0), 0u) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.inMessage), std::string::npos) << c.name << ": " << run.err;
     }
+}
+
+TEST(StartupErrors, AHomeOutsideEveryDriveIsReachedThroughADriveOfItsOwn) {
+    TempDir root, outside;
+    const std::map<std::string, std::string> vars = {{"FOLDRIX_DRIVES", "C=" + root.path()},
+                                                     {"FOLDRIX_HOME", outside.path()}};
+    // Damaged settings are named by their DOS path: the home is H:.
+    outside.write("DFT.DBF", "damaged");
+    FoldrixRun run = runFoldrix(vars);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, corruptText("H:"));
+    // Good settings go on to the screen, which needs a terminal.
+    outside.write("DFT.DBF", kFirstRunLine);
+    run = runFoldrix(vars);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("must be a terminal"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -132,6 +132,43 @@ TEST(Install, AnInstalledFoldrixKeepsItsSettingsInTheUsersConfigFolder) {
     EXPECT_NE(blocked.err.find("FOLDRIX_HOME"), std::string::npos) << blocked.err;
 }
 
+TEST(Install, MakeInstallStripsUnlessAskedNotTo) {
+    const std::string make = "make -s -n -C '" + sourceDir() + "' install PREFIX=/p";
+    EXPECT_NE(shell(make).find("cmake --install build --prefix /p --strip"), std::string::npos) << shell(make);
+    EXPECT_EQ(shell(make + " STRIP=").find("--strip"), std::string::npos) << shell(make + " STRIP=");
+    // What --strip leaves of the program: no symbol table, no debugging sections.
+    TempDir stage;
+    shell("DESTDIR='" + stage.path() + "' cmake --install '" + buildDir() + "' --prefix /p --strip");
+    const std::string sections = shell("readelf -S '" + stage.path() + "/p/bin/foldrix' 2>&1");
+    EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos);
+    EXPECT_EQ(sections.find(".debug_info"), std::string::npos);
+}
+
+TEST(Install, UninstallRemovesTheStagedInstallAndLeavesTheHostsFiles) {
+    TempDir host, stage;
+    const std::string prefix = host.path() + "/usr";
+    host.write("usr/bin/foldrix", "the host's own program");
+    host.write("usr/share/foldrix/mine.txt", "a file of the host");
+    shell("DESTDIR='" + stage.path() + "' cmake --install '" + buildDir() + "' --prefix '" + prefix + "'");
+    const std::string staged = stage.path() + prefix;
+    struct stat info {};
+    ASSERT_EQ(stat((staged + "/bin/foldrix").c_str(), &info), 0);
+    const std::string out = shell("sh '" + sourceDir() + "/scripts/uninstall.sh' '" + buildDir() + "' '" + prefix +
+                                  "' '" + stage.path() + "' 2>&1");
+    for (const char* file : {"/bin/foldrix", "/bin/leafout", "/share/foldrix", "/share/man/man1/foldrix.1.gz",
+                             "/share/doc/foldrix"})
+        EXPECT_NE(stat((staged + file).c_str(), &info), 0) << file << " is left\n" << out;
+    EXPECT_EQ(host.read("usr/bin/foldrix"), "the host's own program");
+    EXPECT_EQ(host.read("usr/share/foldrix/mine.txt"), "a file of the host");
+    // Without DESTDIR the same prefix is the host's: our files go, theirs stay.
+    shell("cmake --install '" + buildDir() + "' --prefix '" + prefix + "'");
+    shell("sh '" + sourceDir() + "/scripts/uninstall.sh' '" + buildDir() + "' '" + prefix + "'");
+    EXPECT_FALSE(host.exists("usr/bin/foldrix"));
+    EXPECT_FALSE(host.exists("usr/share/foldrix/fold1.hlp"));
+    EXPECT_EQ(host.read("usr/share/foldrix/mine.txt"), "a file of the host");
+}
+
 TEST(Install, ManPagesFormatWithoutWarnings) {
     for (const char* page : {"foldrix.1", "leafout.1"}) {
         const std::string path = sourceDir() + "/man/" + page;

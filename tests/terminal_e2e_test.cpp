@@ -857,6 +857,26 @@ TEST(TerminalE2E, ATerminalThatCannotAddressItsCursorIsRefusedBeforeTheScreenIsT
     }
 }
 
+TEST(TerminalE2E, ARefusedTerminalIsLeftWithItsEchoAndLineEditing) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    TmuxSession::Options options = foldrixOptions(root);
+    options.term = "dumb";
+    const std::string modes = root.path() + "/MODES";
+    TmuxSession s({"/bin/sh", "-c", "\"$0\"; stty -a > \"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 30",
+                   buildDir() + "/foldrix", modes},
+                  options);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.waitUntil([&] { return root.exists("MODES"); }, kWaitMs)) << s.screenDump();
+    std::string words = " " + root.read("MODES") + " ";
+    for (char& c : words)
+        if (c == '\n' || c == ';') c = ' ';
+    for (const std::string mode : {"echo", "icanon", "icrnl", "onlcr"}) {
+        EXPECT_NE(words.find(" " + mode + " "), std::string::npos) << mode << " in" << words;
+        EXPECT_EQ(words.find(" -" + mode + " "), std::string::npos) << mode << " in" << words;
+    }
+}
+
 TEST(TerminalE2E, TheTooSmallNoticeLeavesCleanlyOnQOrCtrlC) {
     struct Case {
         const char* key;

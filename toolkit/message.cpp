@@ -5,11 +5,38 @@
 
 #include "platform/console.h"
 
+namespace {
+
+MessageOverrunReporter g_overrunReporter = nullptr;
+
+// The columns a line takes, against the columns between the frame's sides.
+void checkFits(const Twindow& window, const MessageLine& line) {
+    const int inside = window.right() - window.left() - 1;
+    const int length = static_cast<int>(line.text.size());
+    const int first = line.column > 0 ? window.left() + line.column
+                                      : window.left() + (window.right() - window.left()) / 2 - length / 2;
+    if (first <= window.left() || first + length - 1 >= window.right()) g_overrunReporter(line.text, inside);
+}
+
+}  // namespace
+
+MessageOverrunReporter setMessageOverrunReporter(MessageOverrunReporter reporter) {
+    const MessageOverrunReporter previous = g_overrunReporter;
+    g_overrunReporter = reporter;
+    return previous;
+}
+
 void printMessageLines(Twindow& window, const std::vector<MessageLine>& lines) {
     for (const MessageLine& line : lines) {
+        if (g_overrunReporter) checkFits(window, line);
         if (line.column > 0) window.printAt(line.column, line.row, line.foreground, window.background(), line.text.c_str());
         else window.printCentered(line.row, line.foreground, window.background(), line.text.c_str());
     }
+}
+
+void showWaitMessage(Twindow& window, const std::vector<MessageLine>& lines) {
+    printMessageLines(window, lines);
+    presentScreen();
 }
 
 int showMessage(Twindow& window, const std::vector<MessageLine>& lines) {

@@ -19,6 +19,17 @@ struct MessageLine {
 // Writes the lines into the open window.
 void printMessageLines(Twindow& window, const std::vector<MessageLine>& lines);
 
+// A message line that does not fit inside its window's frame is told to the
+// reporter (tests install one, so every message a scenario shows is checked
+// against its window); nullptr removes it. Returns the one it replaces.
+using MessageOverrunReporter = void (*)(const std::string& text, int insideWidth);
+MessageOverrunReporter setMessageOverrunReporter(MessageOverrunReporter reporter);
+
+// Writes the lines into the open window and puts the screen on the terminal
+// at once: the caller blocks next (a child program, the printer, a long
+// walk over files) and nothing is drawn while it does.
+void showWaitMessage(Twindow& window, const std::vector<MessageLine>& lines);
+
 // Opens the window, writes the lines, waits for one key and closes the
 // window. Returns the key (the first byte of an extended key; its second
 // stays queued, as the callers read it).

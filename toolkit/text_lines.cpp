@@ -1,5 +1,12 @@
 #include "toolkit/text_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
 #include "platform/cp437.h"
 #include "platform/dos.h"
 
@@ -57,6 +64,28 @@ TextLines::TextLines(const char* name, size_t lineChars) : lineChars_(lineChars)
     if (open_) detectUtf8();
 }
 
+TextLines TextLines::fromHost(const std::string& hostPath, size_t lineChars) {
+    TextLines lines(lineChars);
+    // Opened first and checked after; non-blocking, so a FIFO cannot stop us.
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        lines.hostFd_ = fd;
+        lines.open_ = true;
+        lines.detectUtf8();
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    return lines;
+}
+
+TextLines::TextLines(TextLines&& other) noexcept
+    : lineChars_(other.lineChars_), handle_(other.handle_), hostFd_(other.hostFd_), open_(other.open_),
+      ended_(other.ended_), utf8_(other.utf8_), buffer_(std::move(other.buffer_)), pos_(other.pos_) {
+    other.open_ = false;
+    other.hostFd_ = -1;
+}
+
 void TextLines::detectUtf8() {
     rawPeek(kSniffBytes - 1);
     utf8_ = looksLikeUtf8(buffer_.substr(pos_, kSniffBytes), ended_);
@@ -81,8 +110,19 @@ char TextLines::takeCharacter(int lead) {
 }
 
 void TextLines::close() {
-    if (open_) dosClose(handle_);
+    if (open_ && hostFd_ >= 0) ::close(hostFd_);
+    else if (open_) dosClose(handle_);
     open_ = false;
+    hostFd_ = -1;
+}
+
+bool TextLines::readChunk(char* chunk, size_t size, size_t* got) {
+    if (hostFd_ < 0) return dosRead(handle_, chunk, size, got) == DOS_OK;
+    ssize_t n;
+    do n = ::read(hostFd_, chunk, size);
+    while (n < 0 && errno == EINTR);
+    *got = n > 0 ? static_cast<size_t>(n) : 0;
+    return n >= 0;
 }
 
 std::string TextLines::next() {
@@ -103,7 +143,7 @@ int TextLines::rawPeek(size_t ahead) {
         pos_ = 0;
         char chunk[4096];
         size_t got = 0;
-        if (dosRead(handle_, chunk, sizeof chunk, &got) != DOS_OK || got == 0) ended_ = true;
+        if (!readChunk(chunk, sizeof chunk, &got) || got == 0) ended_ = true;
         buffer_.append(chunk, got);
     }
     if (pos_ + ahead >= buffer_.size()) return -1;

@@ -17,6 +17,10 @@ class TextLines {
 public:
     // Opens `name` (a DOS path) for reading; rows of at most lineChars.
     TextLines(const char* name, size_t lineChars);
+    // Opens a host file, wherever it lies: the shipped help files and the
+    // manual need no drive over them. Regular files only.
+    static TextLines fromHost(const std::string& hostPath, size_t lineChars);
+    TextLines(TextLines&& other) noexcept;
     ~TextLines() { close(); }
     TextLines(const TextLines&) = delete;
     TextLines& operator=(const TextLines&) = delete;
@@ -30,6 +34,8 @@ public:
     bool readsUtf8() const { return utf8_; }
 
 private:
+    explicit TextLines(size_t lineChars) : lineChars_(lineChars) {}
+    bool readChunk(char* chunk, size_t size, size_t* got);
     int rawPeek(size_t ahead);
     void detectUtf8();
     char takeCharacter(int lead);
@@ -38,6 +44,7 @@ private:
 
     size_t lineChars_;
     int handle_ = -1;
+    int hostFd_ = -1;  // a host file's descriptor instead of a DOS handle
     bool open_ = false;
     bool ended_ = false;
     bool utf8_ = false;

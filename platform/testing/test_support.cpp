@@ -6,15 +6,23 @@
 
 #include <unistd.h>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/console.h"
+#include "platform/headless.h"
 
 namespace fs = std::filesystem;
 
@@ -139,4 +147,55 @@ std::string sourceDir() {
 void mapDrives(const std::string& driveMap) {
     std::string error;
     EXPECT_TRUE(dosInitDrives(driveMap.c_str(), &error)) << driveMap << ": " << error;
+}
+
+std::string slowProgram(const TempDir& dir, const std::string& name, const std::string& then) {
+    const std::string path =
+        dir.write(name, "#!/bin/sh\n: > \"$0.started\"\nsleep 0.5\n" + then + "\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+std::string rowShownWhen(const HeadlessConsole& console, const std::function<bool()>& started, int row,
+                         const std::function<void()>& body) {
+    std::atomic<bool> done{false};
+    std::string shown;
+    std::thread watcher([&] {
+        while (!done && !started()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!done) shown = console.presentedRow(row);
+    });
+    try {
+        body();
+    } catch (...) {
+        done = true;
+        watcher.join();
+        throw;
+    }
+    done = true;
+    watcher.join();
+    return shown;
+}
+
+std::string rowShownWhileBlocked(const HeadlessConsole& console, const std::string& marker, int row,
+                                 const std::function<void()>& body) {
+    return rowShownWhen(
+        console,
+        [marker] {
+            struct stat st;
+            return stat(marker.c_str(), &st) == 0;
+        },
+        row, body);
+}
+
+std::function<bool()> deletionSeenIn(const std::string& folder) {
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(fd, folder.c_str(), IN_DELETE), 0) << folder;
+    std::shared_ptr<int> owner(new int(fd), [](int* f) {
+        close(*f);
+        delete f;
+    });
+    return [owner] {
+        alignas(inotify_event) char events[4096];
+        return read(*owner, events, sizeof events) > 0;
+    };
 }

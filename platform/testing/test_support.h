@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Characters of `length` cells from (column, row).
@@ -47,3 +48,20 @@ void mapDrives(const std::string& driveMap);
 // the current folder's parent.
 std::string buildDir();
 std::string sourceDir();
+
+// A slow program for wait screens: a shell script `name` in `dir` that makes
+// the file `name`.started, sleeps half a second and then runs `then` with
+// its own arguments ("cat > FILE", "exec /usr/bin/unzip \"$@\""). Its path.
+std::string slowProgram(const TempDir& dir, const std::string& name, const std::string& then);
+
+class HeadlessConsole;
+// Runs body; once `started` holds (asked from another thread, as body
+// works or blocks), reads `row` as the terminal shows it at that moment.
+// "" when it never held.
+std::string rowShownWhen(const HeadlessConsole& console, const std::function<bool()>& started, int row,
+                         const std::function<void()>& body);
+// The same, once the slow program's marker file appears.
+std::string rowShownWhileBlocked(const HeadlessConsole& console, const std::string& marker, int row,
+                                 const std::function<void()>& body);
+// A test for rowShownWhen: true from the first deletion in `folder` on.
+std::function<bool()> deletionSeenIn(const std::string& folder);
