@@ -3,8 +3,8 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screens.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 
 int addToZipFile() {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "archive/launcher.h"
-#include "platform/console.h"
+#include "hosted/launcher.h"
+#include "console/console.h"
 #include "selector/selector.h"
 #include "toolkit/field.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "base/base_test_support.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/hosted_console.h"
+#include "dos/dos.h"
+#include "console/headless.h"
+#include "hosted/launcher.h"
 
 class ArchiveWorld : public ::testing::Test {
 protected:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive_format.h"
+#include "hosted/launcher.h"
 #include "archive/archive_test_support.h"
 
 namespace {

@@ -6,13 +6,13 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "base/config.h"
 #include "base/work_area.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
-#include "platform/hosted_console.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
+#include "hosted/launcher.h"
 #include "selector/selector.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include "archive/archive.h"
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "hosted/launcher.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 
 int unzipFile() {

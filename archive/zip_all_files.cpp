@@ -5,8 +5,8 @@
 #include "archive/archive.h"
 #include "archive/archive_screens.h"
 #include "base/config.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 #include "toolkit/menu.h"
 

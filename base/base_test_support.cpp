@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/home.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 #include "toolkit/message.h"
 
 namespace {

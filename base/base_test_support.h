@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/testing/test_support.h"
+#include "console/console.h"
+#include "tests/support/test_support.h"
 
 struct ShellWorld {
     ShellWorld();  // C: over a temp folder, home C:\FOLDRIX with a valid DFT.DBF, current C:\WORK

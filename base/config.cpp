@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/home.h"
-#include "platform/committed_file.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "dos/committed_file.h"
+#include "console/console.h"
+#include "dos/dos.h"
 #include "toolkit/window.h"
 
 int16_t advancedOptions = 0;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/home.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "dos/dos.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

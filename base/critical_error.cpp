@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "base/program_end.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "console/console.h"
+#include "dos/dos.h"
 #include "toolkit/window.h"
 
 const char* const criticalErrorMessages[16] = {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_place.h"
+#include "dos/dos_place.h"
 
 constexpr int kHomeDirBytes = 80;  // 79 characters and the terminating zero
 

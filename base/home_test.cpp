@@ -11,8 +11,8 @@
 #include <string>
 
 #include "base/config.h"
-#include "platform/dos.h"
-#include "platform/testing/test_support.h"
+#include "dos/dos.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace {
 void (*gRestoreTerminal)() = nullptr;

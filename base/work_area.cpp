@@ -6,8 +6,8 @@
 
 #include "base/config.h"
 #include "base/home.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
 
 namespace {
 

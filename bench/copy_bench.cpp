@@ -21,7 +21,7 @@
 #include "bench/figures.h"
 #include "fileops/file_transfer.h"
 #include "fileops/fileops_common.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

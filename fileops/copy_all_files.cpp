@@ -5,7 +5,7 @@
 #include "fileops/fileops.h"
 #include "fileops/fileops_common.h"
 #include "fileops/wildcard_batch.h"
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "base/config.h"
 #include "fileops/fileops.h"
 #include "fileops/fileops_common.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 
 namespace {

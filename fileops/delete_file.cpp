@@ -1,8 +1,8 @@
 // Move > Delete: one chosen file, after a confirmation.
 #include "fileops/fileops.h"
 #include "fileops/fileops_common.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 
 int deleteFile() {

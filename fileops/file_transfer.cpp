@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/committed_file.h"
+#include "dos/committed_file.h"
 
 namespace {
 

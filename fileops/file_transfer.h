@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 enum class TransferResult { Done, SameFile, CreateFailed, ReadFailed, WriteFailed };
 

@@ -6,9 +6,9 @@
 #include <cctype>
 
 #include "base/config.h"
-#include "platform/console.h"
-#include "platform/dos_names.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_names.h"
+#include "dos/dos_place.h"
 #include "toolkit/field.h"
 #include "toolkit/menu.h"
 

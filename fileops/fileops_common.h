@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fileops/file_transfer.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
 #include "toolkit/message.h"
 #include "toolkit/window.h"
 

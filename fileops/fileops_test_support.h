@@ -14,10 +14,10 @@
 
 #include "base/config.h"
 #include "fileops/file_transfer.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 // The selector's choices used here: in file mode a drive letter and Enter
 // take the first file of that drive's root; in directory mode a letter and

@@ -3,7 +3,7 @@
 
 #include "fileops/fileops.h"
 #include "fileops/fileops_common.h"
-#include "platform/dos_place.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "fileops/fileops.h"
 #include "base/base_test_support.h"
 #include "fileops/fileops_test_support.h"
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "fileops/file_transfer.h"
 #include "fileops/fileops_common.h"
 #include "fileops/transfer_progress.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/archive_format.h"
+#include "hosted/archive_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<unsigned char> copy(data, data + size);  // exactly `size` bytes, so overreads show

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/command_line.h"
-#include "archive/pkware.h"
-#include "platform/dos.h"
+#include "hosted/command_line.h"
+#include "hosted/pkware.h"
+#include "dos/dos.h"
 
 namespace fs = std::filesystem;
 

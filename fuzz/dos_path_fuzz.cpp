@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_names.h"
+#include "dos/dos.h"
+#include "dos/dos_names.h"
 
 namespace {
 

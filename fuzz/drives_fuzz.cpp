@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/hosted_emulator.h"
-#include "platform/vterm_guard.h"
+#include "console/console.h"
+#include "console/headless.h"
+#include "hosted/hosted_emulator.h"
+#include "hosted/vterm_guard.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "platform/dos.h"
-#include "platform/testing/test_support.h"
+#include "dos/dos.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

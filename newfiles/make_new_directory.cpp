@@ -3,8 +3,8 @@
 
 #include "fileops/fileops_common.h"
 #include "newfiles/new_files_actions.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 #include "toolkit/field.h"
 

@@ -9,8 +9,8 @@
 #include "fileops/fileops_common.h"
 #include "fileops/transfer_progress.h"
 #include "newfiles/new_files_actions.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 
 namespace {

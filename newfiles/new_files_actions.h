@@ -5,7 +5,7 @@
 #include <string>
 
 #include "newfiles/new_files_screen.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 void unzipNewFile(NewFilesScreen& screen);
 // The list on the printer.

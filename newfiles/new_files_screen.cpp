@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "console/console.h"
+#include "dos/dos.h"
 #include "toolkit/message.h"
 
 namespace {

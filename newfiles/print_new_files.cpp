@@ -3,7 +3,7 @@
 #include <string>
 
 #include "newfiles/new_files_actions.h"
-#include "platform/printer.h"
+#include "dos/printer.h"
 #include "toolkit/message.h"
 
 namespace {

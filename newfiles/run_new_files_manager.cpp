@@ -4,14 +4,14 @@
 #include <string>
 
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "base/config.h"
 #include "fileops/fileops_common.h"
 #include "newfiles/download_scan.h"
 #include "newfiles/new_files_actions.h"
 #include "newfiles/newfiles.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 

@@ -1,9 +1,9 @@
 // "Shell to DOS" and "Browse file areas": the list makes way for the whole
 // screen and comes back on page 1.
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "newfiles/new_files_actions.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "selector/selector.h"
 
 void shellToDos(NewFilesScreen& screen) {

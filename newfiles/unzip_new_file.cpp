@@ -3,9 +3,9 @@
 #include <string>
 
 #include "archive/archive_screens.h"
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "newfiles/new_files_actions.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "selector/selector.h"
 
 void unzipNewFile(NewFilesScreen& screen) {

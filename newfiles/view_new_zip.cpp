@@ -2,12 +2,12 @@
 // home directory; the listing is paged 20 lines at a time and then deleted.
 #include <string>
 
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "base/home.h"
 #include "fileops/fileops_common.h"
 #include "newfiles/new_files_actions.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "console/console.h"
+#include "dos/dos.h"
 #include "toolkit/text_lines.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 #include "selector/selector_screen.h"
 #include "toolkit/window.h"

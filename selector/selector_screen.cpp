@@ -1,6 +1,6 @@
 #include "selector/selector_screen.h"
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "toolkit/message.h"
 #include "toolkit/window.h"
 

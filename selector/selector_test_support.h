@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "dos/dos.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 // An extended key in a key list: kDown is 0 then 80.
 constexpr int kUp = ext(key::Up);

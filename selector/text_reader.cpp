@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 #include "selector/selector_screen.h"
 #include "toolkit/text_lines.h"

@@ -4,8 +4,8 @@
 
 #include "base/config.h"
 #include "base/work_area.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
 #include "setup/setup.h"
 #include "toolkit/message.h"
 #include "toolkit/window.h"

@@ -5,8 +5,8 @@
 
 #include "base/base_test_support.h"
 #include "base/home.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
+#include "dos/dos.h"
+#include "console/headless.h"
 #include "setup/setup.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/home.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "setup/setup.h"
 #include "toolkit/text_lines.h"
 #include "toolkit/window.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/home.h"
-#include "platform/printer.h"
+#include "dos/printer.h"
 #include "setup/setup.h"
 #include "toolkit/message.h"
 #include "toolkit/text_lines.h"

@@ -2,11 +2,11 @@
 // first two at once, every way out saves all six.
 #include <string>
 
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "base/config.h"
 #include "base/home.h"
-#include "platform/console.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos_place.h"
 #include "setup/setup.h"
 #include "setup/setup_form.h"
 

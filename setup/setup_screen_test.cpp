@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "base/base_test_support.h"
 #include "base/config.h"
 #include "base/home.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
+#include "dos/dos.h"
+#include "console/headless.h"
 #include "setup/setup.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/detached_console.h"
 
 #include "base/program_end.h"
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace {
 

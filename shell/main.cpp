@@ -9,9 +9,9 @@
 
 #include "base/home.h"
 #include "base/program_end.h"
-#include "platform/committed_file.h"
-#include "platform/dos.h"
-#include "platform/terminal.h"
+#include "dos/committed_file.h"
+#include "dos/dos.h"
+#include "console/terminal.h"
 #include "shell/command_line.h"
 #include "shell/detached_console.h"
 #include "shell/startup.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "shell/menus.h"
 #include "toolkit/button.h"
 #include "toolkit/message.h"

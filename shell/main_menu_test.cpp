@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/base_test_support.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

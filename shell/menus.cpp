@@ -3,13 +3,13 @@
 #include <string>
 
 #include "archive/archive.h"
-#include "archive/launcher.h"
+#include "hosted/launcher.h"
 #include "base/home.h"
 #include "fileops/fileops.h"
 #include "newfiles/newfiles.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/dos_place.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "dos/dos_place.h"
 #include "selector/selector.h"
 #include "setup/setup.h"
 #include "toolkit/menu.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_support.h"
+#include "tests/support/test_support.h"
 
 extern char** environ;
 

@@ -17,11 +17,11 @@
 #include "fileops/fileops.h"
 #include "newfiles/new_files_actions.h"
 #include "newfiles/new_files_screen.h"
-#include "platform/committed_file.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "dos/committed_file.h"
+#include "console/console.h"
+#include "dos/dos.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/committed_file.h"
-#include "platform/testing/test_support.h"
+#include "dos/committed_file.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

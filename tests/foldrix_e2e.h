@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/testing/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/tmux_session.h"
 
 // DFT.DBF as the first run writes it.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/testing/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/foldrix_e2e.h"
 #include "tests/tmux_session.h"
 

@@ -28,8 +28,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal.h"
+#include "console/console.h"
+#include "console/terminal.h"
 #include "toolkit/field.h"
 #include "toolkit/window.h"
 

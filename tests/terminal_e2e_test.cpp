@@ -17,7 +17,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/testing/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/foldrix_e2e.h"
 #include "tests/tmux_session.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/testing/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/tmux_session.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/testing/test_support.h"
+#include "tests/support/test_support.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace {
 constexpr char kLowerHalfBlock[] = "\xDC";

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "console/console.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

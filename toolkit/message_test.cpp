@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 
 namespace {
 void defineBox(Twindow& box) { box.define(20, 5, 60, 12, 14, 4, 1, 0); }

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "console/cp437.h"
+#include "dos/dos.h"
 
 namespace {
 

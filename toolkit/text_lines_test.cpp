@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/testing/test_support.h"
+#include "dos/dos.h"
+#include "tests/support/test_support.h"
 
 namespace {
 std::vector<std::string> readAll(TextLines& lines) {

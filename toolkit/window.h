@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 // Where windows take their save buffers. Tests install one that fails to see
 // that a window without memory still behaves; returns the one it replaces.

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/testing/test_support.h"
+#include "console/headless.h"
+#include "tests/support/test_support.h"
 #include "toolkit/button.h"
 #include "toolkit/field.h"
 

@@ -1,0 +1,787 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+// curses has its own beep(), which the console's beep() would clash with; the
+// bell is rung through beep_sp() instead.
+#define beep curses_beep_unused
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS
+#include <curses.h>
+#undef beep
+
+namespace {
+
+// How long curses waits after Esc for the rest of a key's escape sequence.
+constexpr int kEscDelayMs = 25;
+
+// ---- Keys ------------------------------------------------------------------
+
+constexpr int kEsc = 27;
+
+// Scan code of a curses function key that the PC has as an extended key, or -1.
+int extendedScanCode(int keyCode) {
+    if (keyCode >= KEY_F(1) && keyCode <= KEY_F(10)) return key::F1 + (keyCode - KEY_F(1));
+    switch (keyCode) {
+        case KEY_UP: return key::Up;
+        case KEY_DOWN: return key::Down;
+        case KEY_LEFT: return key::Left;
+        case KEY_RIGHT: return key::Right;
+        case KEY_HOME: case KEY_A1: return key::Home;
+        case KEY_END: case KEY_C1: return key::End;
+        case KEY_PPAGE: case KEY_A3: return key::PgUp;
+        case KEY_NPAGE: case KEY_C3: return key::PgDn;
+        case KEY_IC: return key::Ins;
+        case KEY_DC: return key::Del;
+        case KEY_BTAB: return 15;     // Shift-Tab
+        case KEY_F(11): return 133;
+        case KEY_F(12): return 134;
+        default: return -1;
+    }
+}
+
+void appendKey(const TerminalInput& in, std::vector<uint8_t>& out) {
+    if (in.functionKey) {
+        if (in.value == KEY_ENTER) {
+            out.push_back(key::Enter);
+        } else if (in.value == KEY_BACKSPACE) {
+            out.push_back(key::Backspace);
+        } else if (const int scan = extendedScanCode(in.value); scan >= 0) {
+            out.push_back(0);
+            out.push_back(static_cast<uint8_t>(scan));
+        }
+        return;
+    }
+    const int ch = in.value;
+    if (ch == 0) {  // Ctrl-@ is an extended key on the PC
+        out.push_back(0);
+        out.push_back(3);
+    } else if (ch == '\n' || ch == '\r') {
+        out.push_back(key::Enter);
+    } else if (ch == 127) {
+        out.push_back(key::Backspace);
+    } else if (ch < 128) {
+        out.push_back(static_cast<uint8_t>(ch));
+    } else if (const int code = unicodeToCp437(static_cast<char32_t>(ch)); code > 0) {
+        out.push_back(static_cast<uint8_t>(code));
+    }
+}
+
+bool isPlain(const std::vector<TerminalInput>& burst, size_t i) {
+    return i < burst.size() && !burst[i].functionKey;
+}
+
+// Index just past an escape sequence whose introducer (after Esc) is at i.
+size_t skipEscapeSequence(const std::vector<TerminalInput>& burst, size_t i) {
+    const bool csi = burst[i].value == '[';
+    ++i;
+    if (csi) {  // parameter and intermediate bytes, then the final byte
+        while (isPlain(burst, i) && burst[i].value >= 0x20 && burst[i].value <= 0x3F) ++i;
+    }
+    return isPlain(burst, i) ? i + 1 : i;
+}
+
+// ---- Colours ---------------------------------------------------------------
+
+// Terminals with this many colours show the bright ones as colours 8-15.
+constexpr int kBrightPalette = 16;
+
+}  // namespace
+
+std::vector<uint8_t> decodeTerminalInput(const std::vector<TerminalInput>& burst) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < burst.size(); ++i) {
+        const TerminalInput& in = burst[i];
+        if (!in.functionKey && in.value == kEsc && isPlain(burst, i + 1)) {
+            const int next = burst[i + 1].value;
+            if (next == '[' || next == 'O') {
+                i = skipEscapeSequence(burst, i + 1) - 1;
+                continue;
+            }
+        }
+        appendKey(in, out);
+    }
+    return out;
+}
+
+TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colours) {
+    int background = attribute >> 4;
+    const bool blink = !brightBackgrounds && (background & 8);
+    if (blink) background &= 7;
+    TerminalStyle style{dosToAnsiColor(attribute & 15), dosToAnsiColor(background), false, blink};
+    if (colours < kBrightPalette) {
+        style.bold = style.foreground >= 8;
+        style.foreground &= 7;
+        style.background &= 7;
+    }
+    return style;
+}
+
+ColourPairs::Lookup ColourPairs::find(int foreground, int background) {
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        if (pairs_[i].foreground == foreground && pairs_[i].background == background)
+            return {static_cast<int>(i) + 1, false};
+    }
+    if (static_cast<int>(pairs_.size()) + 1 < capacity_) {
+        pairs_.push_back({foreground, background});
+        return {static_cast<int>(pairs_.size()), true};
+    }
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        if (pairs_[i].background == background) return {static_cast<int>(i) + 1, false};
+    }
+    return {0, false};
+}
+
+namespace {
+
+// ---- Putting the terminal back from a signal handler --------------------------
+
+// Terminal control bytes prepared ahead, for a signal handler to write.
+struct PreparedBytes {
+    char bytes[256] = {};
+    size_t length = 0;
+};
+
+// Only async-signal-safe calls may run in a handler, so the bytes that leave
+// full-screen mode and the original terminal modes are prepared at start.
+struct RestoreState {
+    volatile sig_atomic_t active = 0;  // curses owns the terminal right now
+    PreparedBytes sequence;
+    // The terminal's own cursor shape (Se), sent only once ours was asked for.
+    PreparedBytes cursorShapeReset;
+    volatile sig_atomic_t cursorShaped = 0;
+    struct termios modes {};
+    bool haveModes = false;
+};
+RestoreState g_restore;
+
+// How long putting the terminal back waits for it to take the bytes: a
+// terminal that is gone or stopped must not hold up the end.
+constexpr int kRestoreWriteWaitMs = 100;
+
+// Signals that are always caught: a crash must put the terminal back even when
+// the caller ignored its signal (the kernel ends the process all the same).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Faults that happen again when the handler returns, so the handler that had
+// them before us (a sanitizer) sees the real fault.
+constexpr int kRecurringFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Signals whose default action does not end the process, or that cannot be caught.
+constexpr int kHarmlessSignals[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
+                                    SIGTTOU, SIGURG,  SIGWINCH, SIGKILL};
+struct sigaction g_previous[NSIG];
+
+template <size_t N>
+bool isOneOf(int sig, const int (&list)[N]) {
+    for (int s : list)
+        if (s == sig) return true;
+    return false;
+}
+
+// The real-time signals between the last classic one and SIGRTMIN belong to
+// the C library.
+bool isLibcReserved(int sig) { return sig > SIGSYS && sig < SIGRTMIN; }
+
+// Every signal whose default action ends the process; SIGPIPE is not among
+// them because it is ignored (a failed write is seen where it happens).
+bool endsTheProgram(int sig) {
+    return sig != SIGPIPE && !isOneOf(sig, kHarmlessSignals) && !isLibcReserved(sig);
+}
+
+// A terminfo string capability, or null when the terminal lacks it.
+const char* capability(const char* name) {
+    const char* cap = tigetstr(name);
+    return cap == reinterpret_cast<const char*>(-1) ? nullptr : cap;
+}
+
+// Appends a terminfo string without its padding delays ("$<5>").
+void appendTerminfoString(const char* cap, PreparedBytes& out) {
+    if (!cap) return;
+    for (const char* p = cap; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        if (out.length + 1 < sizeof out.bytes) out.bytes[out.length++] = *p;
+    }
+}
+
+void appendCapability(const char* name, PreparedBytes& out) { appendTerminfoString(capability(name), out); }
+
+void prepareRestore() {
+    g_restore.sequence.length = 0;
+    for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(cap, g_restore.sequence);
+    g_restore.cursorShapeReset.length = 0;
+    appendCapability("Se", g_restore.cursorShapeReset);
+}
+
+// Mouse reports where terminfo knows the terminal's mouse (kmous): presses
+// only, at once, no drag. True when the terminal was asked to report.
+bool reportClicks() {
+    if (!capability("kmous")) return false;
+    mouseinterval(0);
+    return mousemask(BUTTON1_PRESSED, nullptr) != 0;
+}
+
+// The terminal stops reporting when we leave, however we leave.
+void stopClicksOnRestore() { appendTerminfoString("\033[?1006l\033[?1002l\033[?1000l", g_restore.sequence); }
+
+bool descriptorGone(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+// Writes as much of the bytes as the terminal takes without waiting long.
+void writeWithoutBlocking(const char* bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, kRestoreWriteWaitMs) != 1 || descriptorGone(out.revents)) return;
+        const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Async-signal-safe, and never blocks on a terminal that went away.
+void putTerminalBack() {
+    if (!g_restore.active) return;
+    g_restore.active = 0;
+    if (g_restore.cursorShaped) {
+        g_restore.cursorShaped = 0;
+        writeWithoutBlocking(g_restore.cursorShapeReset.bytes, g_restore.cursorShapeReset.length);
+    }
+    writeWithoutBlocking(g_restore.sequence.bytes, g_restore.sequence.length);
+    if (g_restore.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+    putTerminalBack();
+    // Hand the signal to whoever had it before us (the default action, or a
+    // sanitizer's crash report). A crash signal the caller ignored still ends.
+    if (g_previous[sig].sa_handler == SIG_IGN) g_previous[sig].sa_handler = SIG_DFL;
+    sigaction(sig, &g_previous[sig], nullptr);
+    // A real fault happens again when the handler returns; anything else is sent again.
+    const bool recurringFault = isOneOf(sig, kRecurringFaults) && info && info->si_code > 0;
+    if (!recurringFault) raise(sig);
+}
+
+// A signal is taken over only where its default action would end us: one the
+// caller chose to ignore (nohup) stays ignored, one somebody handles stays
+// theirs. Crashes are always caught, and passed on.
+bool takesOver(int sig) { return isOneOf(sig, kCrashSignals) || g_previous[sig].sa_handler == SIG_DFL; }
+
+void installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_sigaction = onFatalSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+        if (endsTheProgram(sig) && takesOver(sig)) sigaction(sig, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void rememberSignalHandlers() {
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+        if (endsTheProgram(sig)) sigaction(sig, nullptr, &g_previous[sig]);
+}
+
+// ---- Resizes -------------------------------------------------------------------
+
+// SIGWINCH is ours, not curses': curses would ask for the new size in the
+// middle of a frame while its descriptor points at memory (FrameOutput), get
+// no answer and lose the resize. The size is asked of the terminal itself
+// before the next frame.
+volatile sig_atomic_t g_resized = 0;
+
+void onResizeSignal(int) { g_resized = 1; }
+
+void takeResizeSignal() {
+    struct sigaction action {};
+    action.sa_handler = onResizeSignal;
+    action.sa_flags = SA_RESTART;  // a wait for input still ends at once
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+// Gives curses the terminal's new size; false when there was no resize.
+bool takeNewSize() {
+    if (!g_resized) return false;
+    g_resized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    return true;
+}
+
+// ---- A terminal that went away -------------------------------------------------
+
+// Nothing can be shown or read any more: whatever must not outlive us is
+// ended, the terminal is put back as far as it still takes it, and we go.
+[[noreturn]] void endForLostTerminal() {
+    runTerminalLostHandler();
+    putTerminalBack();
+    std::exit(kTerminalLostExit);
+}
+
+// The user leaves from the too-small notice, which belongs to no screen of
+// the program: a hosted child goes too, the terminal is put back.
+[[noreturn]] void endFromNotice(int exitCode) {
+    runTerminalLostHandler();
+    putTerminalBack();
+    std::exit(exitCode);
+}
+
+// ---- One write per frame ---------------------------------------------------------
+
+// Bytes for the terminal go out whole, however long it takes them (that is
+// its pace); a write that fails means the terminal is gone.
+void writeToTerminal(const char* bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        if (n < 0 && errno == EAGAIN && poll(&out, 1, -1) == 1 && !descriptorGone(out.revents)) continue;
+        endForLostTerminal();
+    }
+}
+
+// curses sends a frame in pieces (a write at most cursor moves and whenever
+// its small buffer fills): the terminal would show frames half drawn. While
+// curses draws, its own descriptor (a copy of standard output) points at a
+// file in memory, and what it wrote goes to the terminal in one write.
+// Nothing that sets terminal modes may run meanwhile: curses sets them
+// through that same descriptor.
+class FrameOutput {
+public:
+    // Without a memory file curses simply writes to the terminal itself.
+    void open(int cursesFd) {
+        cursesFd_ = cursesFd;
+        memoryFd_ = memfd_create("foldrix-frame", MFD_CLOEXEC);
+    }
+    template <typename Draw>
+    void sendAsOneWrite(Draw draw) {
+        if (memoryFd_ < 0 || dup3(memoryFd_, cursesFd_, O_CLOEXEC) < 0) {
+            draw();
+            return;
+        }
+        draw();
+        dup3(STDOUT_FILENO, cursesFd_, O_CLOEXEC);
+        send();
+    }
+    // Bytes of our own after what curses wrote (and flushed) so far.
+    void append(const PreparedBytes& extra) {
+        // While gathering this lands in memory; a terminal that is gone is
+        // seen by the frame's own write.
+        const ssize_t ignored = write(cursesFd_ >= 0 ? cursesFd_ : STDOUT_FILENO, extra.bytes, extra.length);
+        (void)ignored;
+    }
+
+private:
+    void send() {
+        const off_t length = lseek(memoryFd_, 0, SEEK_CUR);
+        if (length <= 0) return;
+        bytes_.resize(static_cast<size_t>(length));
+        const ssize_t got = pread(memoryFd_, bytes_.data(), bytes_.size(), 0);
+        lseek(memoryFd_, 0, SEEK_SET);
+        if (got > 0) writeToTerminal(bytes_.data(), static_cast<size_t>(got));
+    }
+
+    int cursesFd_ = -1;
+    int memoryFd_ = -1;
+    std::vector<char> bytes_;
+};
+FrameOutput g_frame;
+
+// Waits up to timeoutMs (-1: no limit) for input; a hang-up or the end of the
+// input ends the program.
+void waitForInput(int timeoutMs) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, timeoutMs) == 1 && descriptorGone(in.revents)) endForLostTerminal();
+}
+
+// Box-drawing glyphs need a UTF-8 locale; the rest of the program's locale
+// stays "C" so numbers and names are handled byte for byte.
+void chooseUtf8Locale() {
+    if (std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
+}
+
+// curses writes through a copy of standard output of its own, which frames
+// can be gathered behind (FrameOutput); standard output itself stays as it is.
+FILE* openCursesOutput() {
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    FILE* output = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (output) return output;
+    if (fd >= 0) close(fd);
+    return stdout;
+}
+
+// ---- The backend -------------------------------------------------------------
+
+// DECSCUSR style of the PC's cursor: a blinking underline.
+constexpr int kUnderlineCursorStyle = 3;
+
+// What asks the terminal for the PC's cursor shape (Ss), if it can be asked.
+PreparedBytes underlineCursorBytes() {
+    PreparedBytes bytes;
+    if (const char* style = capability("Ss")) appendTerminfoString(tiparm(style, kUnderlineCursorStyle), bytes);
+    return bytes;
+}
+
+class TerminalConsole : public ConsoleBackend {
+public:
+    explicit TerminalConsole(SCREEN* screen)
+        : screen_(screen),
+          colours_(has_colors() ? COLORS : 0),
+          pairs_(has_colors() ? COLOR_PAIRS : 0),
+          underlineCursor_(underlineCursorBytes()) {}
+
+    void present() override;
+    void pollInput(int timeoutMs) override;
+    uint64_t nowMs() override {
+        using namespace std::chrono;
+        return static_cast<uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    void sleepMs(int ms) override {
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    void bell() override {
+        if (!g_restore.active) return;
+        g_frame.sendAsOneWrite([this] { beep_sp(screen_); });
+    }
+    int inputFd() override { return STDIN_FILENO; }
+    void invalidate() override { fullRedraw_ = true; }
+
+    // After a resize or a stay outside curses: repaint every cell.
+    void repaintAll() {
+        clearok(curscr, TRUE);
+        fullRedraw_ = true;
+        cursorKnown_ = false;
+    }
+
+private:
+    bool tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
+    void showNotice();
+    void leaveOnNoticeKey(const std::vector<TerminalInput>& burst);
+    void takeClick();
+    bool gridChanged() const;
+    void drawChanges();
+    void drawCell(int index, const Cell& cell, bool bright);
+    void startOver();
+    bool cursorInPlace() const;
+    void placeCursor();
+    void askForUnderlineCursor();
+    void onResize();
+
+    SCREEN* screen_;
+    int colours_;
+    ColourPairs pairs_;
+    Cell shadow_[kScreenCells] = {};
+    bool shadowBright_ = false;
+    bool fullRedraw_ = true;
+    bool noticeShown_ = false;
+    bool cursorKnown_ = false;
+    bool cursorVisible_ = false;
+    int cursorColumn_ = 0, cursorRow_ = 0;
+    const PreparedBytes underlineCursor_;  // empty when the terminal has no Ss
+    bool underlineWanted_ = false;
+};
+
+TerminalConsole* g_console = nullptr;
+
+void TerminalConsole::showNotice() {
+    const std::string size = "This one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".";
+    const char* const lines[] = {"Terminal too small:", "FOLDRIX needs 80x25.", size.c_str(),
+                                 "Please make it larger,", "or press q to leave."};
+    constexpr int kLines = sizeof lines / sizeof lines[0];
+    werase(stdscr);
+    const int top = LINES > kLines ? (LINES - kLines) / 2 : 0;
+    for (int i = 0; i < kLines && top + i < LINES; ++i) {
+        const int length = static_cast<int>(std::strlen(lines[i]));
+        const int left = COLS > length ? (COLS - length) / 2 : 0;
+        mvwaddnstr(stdscr, top + i, left, lines[i], COLS - left);
+    }
+    curs_set(0);
+    cursorKnown_ = false;
+    cursorVisible_ = false;
+    wnoutrefresh(stdscr);
+    doupdate();
+    noticeShown_ = true;
+}
+
+void TerminalConsole::drawCell(int index, const Cell& cell, bool bright) {
+    const TerminalStyle style = terminalStyle(cell.attr, bright, colours_);
+    attr_t attrs = (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0);
+    int pair = 0;
+    if (colours_ > 0) {
+        const ColourPairs::Lookup found = pairs_.find(style.foreground, style.background);
+        if (found.isNew) init_pair(static_cast<short>(found.pair), static_cast<short>(style.foreground),
+                                   static_cast<short>(style.background));
+        pair = found.pair;
+    } else if (style.background != 0) {
+        attrs |= A_REVERSE;  // no colours at all: keep coloured bars visible
+    }
+    const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
+    // The bottom-right cell reports an error because the cursor cannot move on;
+    // the cell is drawn all the same.
+    mvwadd_wch(stdscr, index / kScreenCols, index % kScreenCols, &cc);
+}
+
+// The grid's cursor shows only when it is shown and on the grid.
+bool cursorVisibleOnGrid() {
+    const int column = cursorColumn(), row = cursorRow();
+    return cursorShown() && column >= 1 && column <= kScreenCols && row >= 1 && row <= kScreenRows;
+}
+
+bool TerminalConsole::cursorInPlace() const {
+    const bool visible = cursorVisibleOnGrid();
+    return cursorKnown_ && visible == cursorVisible_ &&
+           (!visible || (cursorColumn() == cursorColumn_ && cursorRow() == cursorRow_));
+}
+
+// Moves the terminal cursor as the grid says.
+void TerminalConsole::placeCursor() {
+    if (cursorInPlace()) return;
+    const bool wasVisible = cursorVisible_;
+    cursorKnown_ = true;
+    cursorVisible_ = cursorVisibleOnGrid();
+    cursorColumn_ = cursorColumn();
+    cursorRow_ = cursorRow();
+    if (cursorVisible_) wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
+    leaveok(stdscr, cursorVisible_ ? FALSE : TRUE);
+    curs_set(cursorVisible_ ? 1 : 0);
+    // Showing the cursor (cnorm) may set the terminal's own shape again.
+    underlineWanted_ = cursorVisible_ && (!wasVisible || !g_restore.cursorShaped);
+}
+
+// The PC's cursor is an underline: asked for at the end of the frame, after
+// all curses sent.
+void TerminalConsole::askForUnderlineCursor() {
+    if (!underlineWanted_) return;
+    underlineWanted_ = false;
+    if (underlineCursor_.length == 0) return;
+    g_restore.cursorShaped = 1;
+    g_frame.append(underlineCursor_);
+}
+
+bool TerminalConsole::gridChanged() const {
+    return fullRedraw_ || noticeShown_ || brightBackgrounds() != shadowBright_ ||
+           std::memcmp(screenGrid(), shadow_, sizeof shadow_) != 0;
+}
+
+void TerminalConsole::present() {
+    if (!g_restore.active) return;
+    if (takeNewSize()) startOver();
+    if (tooSmall()) {
+        if (!noticeShown_) g_frame.sendAsOneWrite([this] { showNotice(); });
+        return;
+    }
+    if (!gridChanged() && cursorInPlace()) return;
+    g_frame.sendAsOneWrite([this] { drawChanges(); });
+}
+
+// Hands curses the cells that changed and the cursor, and lets it send them.
+void TerminalConsole::drawChanges() {
+    if (noticeShown_) {
+        werase(stdscr);
+        noticeShown_ = false;
+        fullRedraw_ = true;
+    }
+    const Cell* grid = screenGrid();
+    const bool bright = brightBackgrounds();
+    const bool all = fullRedraw_ || bright != shadowBright_;
+    bool changed = all;
+    for (int i = 0; i < kScreenCells; ++i) {
+        if (!all && grid[i].ch == shadow_[i].ch && grid[i].attr == shadow_[i].attr) continue;
+        drawCell(i, grid[i], bright);
+        shadow_[i] = grid[i];
+        changed = true;
+    }
+    fullRedraw_ = false;
+    shadowBright_ = bright;
+    // Drawing moved curses' cursor; put it back where the grid wants it.
+    if (changed) cursorKnown_ = false;
+    placeCursor();
+    wnoutrefresh(stdscr);
+    doupdate();
+    askForUnderlineCursor();
+}
+
+// After a resize: a blank screen, then the notice or every cell again.
+void TerminalConsole::startOver() {
+    werase(stdscr);
+    repaintAll();
+    noticeShown_ = false;
+}
+
+void TerminalConsole::onResize() {
+    startOver();
+    present();
+}
+
+void TerminalConsole::pollInput(int timeoutMs) {
+    if (!g_restore.active) {  // outside full-screen mode no keys are read
+        sleepMs(timeoutMs < 0 ? 100 : timeoutMs);
+        return;
+    }
+    // curses reads the end of input as "no key", again and again: the wait
+    // is ours, so that a terminal that went away is seen.
+    waitForInput(timeoutMs);
+    if (takeNewSize()) onResize();
+    std::vector<TerminalInput> burst;
+    wtimeout(stdscr, 0);  // take what came without waiting
+    wint_t ch = 0;
+    for (int got = wget_wch(stdscr, &ch); got != ERR; got = wget_wch(stdscr, &ch)) {
+        if (got == KEY_CODE_YES && ch == KEY_RESIZE) {
+            onResize();
+        } else if (got == KEY_CODE_YES && ch == KEY_MOUSE) {
+            // What was typed before the click comes first.
+            if (!tooSmall()) for (uint8_t code : decodeTerminalInput(burst)) pushKeyCode(code);
+            burst.clear();
+            takeClick();
+        } else {
+            burst.push_back({got == KEY_CODE_YES, static_cast<int>(ch)});
+        }
+    }
+    // Keys typed while the notice hides the screen would act unseen; only
+    // the notice's own q and Ctrl-C count.
+    if (tooSmall()) {
+        leaveOnNoticeKey(burst);
+        return;
+    }
+    for (uint8_t code : decodeTerminalInput(burst)) pushKeyCode(code);
+}
+
+// A press of the first button is a click at its cell of the grid.
+void TerminalConsole::takeClick() {
+    MEVENT event{};
+    if (getmouse(&event) != OK || tooSmall()) return;
+    if (!(event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) return;
+    if (event.x < 0 || event.x >= kScreenCols || event.y < 0 || event.y >= kScreenRows) return;
+    clickAt(event.x + 1, event.y + 1);
+}
+
+void TerminalConsole::leaveOnNoticeKey(const std::vector<TerminalInput>& burst) {
+    constexpr int kCtrlC = 3, kInterruptedExit = 128 + SIGINT;
+    for (const TerminalInput& input : burst) {
+        if (input.functionKey) continue;
+        if (input.value == 'q' || input.value == 'Q') endFromNotice(0);
+        if (input.value == kCtrlC) endFromNotice(kInterruptedExit);
+    }
+}
+
+}  // namespace
+
+// A terminal that cannot move its cursor (TERM=dumb) could only scroll
+// garbage: refused before anything is sent to it.
+std::string cannotAddressCursor() {
+    const char* term = std::getenv("TERM");
+    return std::string("the terminal type \"") + (term ? term : "") +
+           "\" cannot move the cursor, which FOLDRIX needs; run it in a terminal such as xterm"
+           " (TERM=xterm-256color)";
+}
+
+bool terminalStart(std::string* error) {
+    if (g_console) return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        if (error) *error = "foldrix must be run in a terminal (standard input and output).";
+        return false;
+    }
+    chooseUtf8Locale();
+    g_restore.haveModes = tcgetattr(STDIN_FILENO, &g_restore.modes) == 0;
+    rememberSignalHandlers();
+    FILE* cursesOutput = openCursesOutput();
+    SCREEN* screen = newterm(nullptr, cursesOutput, stdin);
+    if (!screen) {
+        if (cursesOutput != stdout) std::fclose(cursesOutput);
+        const char* term = std::getenv("TERM");
+        if (error) *error = std::string("Cannot use the terminal type \"") + (term ? term : "") + "\".";
+        return false;
+    }
+    if (!capability("cup")) {
+        delscreen(screen);
+        // newterm has set its own modes already: echo and line editing come back.
+        if (g_restore.haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_restore.modes);
+        if (cursesOutput != stdout) std::fclose(cursesOutput);
+        if (error) *error = cannotAddressCursor();
+        return false;
+    }
+    if (cursesOutput != stdout) g_frame.open(fileno(cursesOutput));
+    takeResizeSignal();  // after newterm, which installs curses' own
+    set_escdelay(kEscDelayMs);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    bool clicks = false;
+    g_frame.sendAsOneWrite([&clicks] {
+        keypad(stdscr, TRUE);
+        clicks = reportClicks();
+        curs_set(0);
+        if (has_colors()) {
+            start_color();
+            use_default_colors();  // outside the grid the terminal keeps its own colours
+        }
+    });
+    prepareRestore();
+    if (clicks) stopClicksOnRestore();
+    g_restore.active = 1;
+    installSignalHandlers();
+    static bool registered = false;
+    if (!registered) registered = std::atexit(terminalShutdown) == 0;
+
+    g_console = new TerminalConsole(screen);
+    werase(stdscr);
+    g_console->repaintAll();
+    setConsoleBackend(g_console);
+    return true;
+}
+
+void terminalShutdown() { terminalSuspend(); }
+
+void terminalSuspend() {
+    if (!g_restore.active) return;
+    g_restore.active = 0;
+    if (g_restore.cursorShaped) {
+        g_restore.cursorShaped = 0;
+        writeWithoutBlocking(g_restore.cursorShapeReset.bytes, g_restore.cursorShapeReset.length);
+    }
+    endwin();  // also makes the cursor visible again
+}
+
+void terminalResume() {
+    if (!g_console || g_restore.active) return;
+    g_restore.active = 1;
+    // curses comes back from endwin in its next update, setting the modes on
+    // its descriptor: that update must reach the terminal, not a gathered frame.
+    reset_prog_mode();
+    doupdate();
+    g_console->repaintAll();
+    g_console->present();
+}

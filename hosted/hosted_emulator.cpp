@@ -1,0 +1,316 @@
+#include "hosted/hosted_emulator.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+namespace {
+
+// ---- colours ----------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+// The 16 colours of the PC text screen, in DOS order.
+constexpr Rgb kDosPalette[16] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};
+
+int nearestDosColor(int r, int g, int b) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = r - kDosPalette[i].r, dg = g - kDosPalette[i].g, db = b - kDosPalette[i].b;
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// DOS colour of a libvterm colour; the 16 ANSI colours map one to one, the
+// rest to the nearest of the 16.
+int dosColorOf(const VTermState* state, VTermColor color, int defaultColor, bool isDefault) {
+    if (isDefault) return defaultColor;
+    if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16) return ansiToDosColor(color.indexed.idx);
+    vterm_state_convert_color_to_rgb(state, &color);
+    return nearestDosColor(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+// What the child draws with: libvterm's pen as one DOS attribute. The
+// default colours are those of the screen the child was given (`screen`).
+struct Pen {
+    VTermColor foreground{};
+    VTermColor background{};
+    bool bold = false, blink = false, reverse = false;
+
+    uint8_t attribute(const VTermState* state, uint8_t screen) const {
+        int fg = dosColorOf(state, foreground, screen & 15, VTERM_COLOR_IS_DEFAULT_FG(&foreground));
+        int bg = dosColorOf(state, background, screen >> 4, VTERM_COLOR_IS_DEFAULT_BG(&background));
+        if (bold && fg < 8) fg += 8;
+        if (reverse) std::swap(fg, bg);
+        // Bit 7 is a bright background or blinking, whichever the screen is set to.
+        const bool bit7 = blink || bg >= 8;
+        return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4) | (bit7 ? 0x80 : 0));
+    }
+};
+
+uint8_t dosCharOf(uint32_t ch) {
+    const int code = unicodeToCp437(ch);
+    return code < 0 ? '?' : static_cast<uint8_t>(code);
+}
+
+
+// ---- keys -------------------------------------------------------------------------
+
+struct ExtendedKey {
+    int scan;
+    VTermKey key;
+    VTermModifier mod;
+};
+constexpr ExtendedKey kExtendedKeys[] = {
+    {72, VTERM_KEY_UP, VTERM_MOD_NONE},        {80, VTERM_KEY_DOWN, VTERM_MOD_NONE},
+    {75, VTERM_KEY_LEFT, VTERM_MOD_NONE},      {77, VTERM_KEY_RIGHT, VTERM_MOD_NONE},
+    {71, VTERM_KEY_HOME, VTERM_MOD_NONE},      {79, VTERM_KEY_END, VTERM_MOD_NONE},
+    {73, VTERM_KEY_PAGEUP, VTERM_MOD_NONE},    {81, VTERM_KEY_PAGEDOWN, VTERM_MOD_NONE},
+    {82, VTERM_KEY_INS, VTERM_MOD_NONE},       {83, VTERM_KEY_DEL, VTERM_MOD_NONE},
+    {15, VTERM_KEY_TAB, VTERM_MOD_SHIFT},      {115, VTERM_KEY_LEFT, VTERM_MOD_CTRL},
+    {116, VTERM_KEY_RIGHT, VTERM_MOD_CTRL},    {119, VTERM_KEY_HOME, VTERM_MOD_CTRL},
+    {117, VTERM_KEY_END, VTERM_MOD_CTRL},      {133, static_cast<VTermKey>(VTERM_KEY_FUNCTION(11)), VTERM_MOD_NONE},
+    {134, static_cast<VTermKey>(VTERM_KEY_FUNCTION(12)), VTERM_MOD_NONE},
+};
+
+}  // namespace
+
+// ---- the emulator: libvterm's terminal state drawing DOS cells ------------------
+
+// The child's screen is kept as DOS cells, rows reached through an index so
+// that scrolling the full width (the common case, and a flood's only one)
+// moves row numbers, not cells.
+class HostedEmulator::Screen {
+public:
+    Screen() : vt_(vterm_new(kScreenRows, kScreenCols)) {
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, &Screen::onOutput, this);
+        state_ = vterm_obtain_state(vt_);
+        static const VTermStateCallbacks callbacks = {
+            &Screen::onPutGlyph, &Screen::onMoveCursor, &Screen::onScrollRect, &Screen::onMoveRect,
+            &Screen::onErase,    nullptr,                 &Screen::onSetPenAttr, &Screen::onTermProp,
+            nullptr,               nullptr,                 nullptr,
+        };
+        vterm_state_set_callbacks(state_, &callbacks, this);
+        vterm_state_reset(state_, 1);
+        for (int row = 0; row < kScreenRows; ++row) rowIndex_[row] = row;
+    }
+    ~Screen() { vterm_free(vt_); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // The child starts on the screen as it stands, with the cursor where ours
+    // is; what it writes without colours of its own takes those of the cell
+    // under the cursor, as text written through DOS keeps the screen's.
+    void loadGrid() {
+        for (int row = 0; row < kScreenRows; ++row)
+            for (int col = 0; col < kScreenCols; ++col) cell(row, col) = screenCell(col + 1, row + 1);
+        const uint8_t under =
+            screenCell(std::clamp(cursorColumn(), 1, kScreenCols), std::clamp(cursorRow(), 1, kScreenRows)).attr;
+        if ((under & 15) != ((under >> 4) & 7)) screenAttr_ = under;  // else its text would not show
+        penAttr_ = pen_.attribute(state_, screenAttr_);
+        const std::string home = "\x1b[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
+        feed(home.data(), home.size());
+        changed_ = true;
+    }
+
+    void feed(const char* bytes, size_t count) { vterm_input_write(vt_, bytes, count); }
+
+    // One of our key codes (extended keys as 0 then the scan code).
+    void typeKey(int code, int scan) {
+        if (code == 0) {
+            for (const ExtendedKey& k : kExtendedKeys)
+                if (k.scan == scan) vterm_keyboard_key(vt_, k.key, k.mod);
+            if (scan >= key::F1 && scan <= key::F10)
+                vterm_keyboard_key(vt_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(scan - key::F1 + 1)), VTERM_MOD_NONE);
+        } else if (code == key::Enter) {
+            vterm_keyboard_key(vt_, VTERM_KEY_ENTER, VTERM_MOD_NONE);
+        } else if (code == key::Backspace) {
+            vterm_keyboard_key(vt_, VTERM_KEY_BACKSPACE, VTERM_MOD_NONE);
+        } else if (code < 32 || code == 127) {
+            output_ += static_cast<char>(code);  // Esc, Tab and the Ctrl keys are the bytes they are
+        } else {
+            vterm_keyboard_unichar(vt_, cp437ToUnicode(static_cast<uint8_t>(code)), VTERM_MOD_NONE);
+        }
+    }
+
+    // Bytes for the child: typed keys and the terminal's answers to its queries.
+    std::string& output() { return output_; }
+    bool hasOutput() const { return !output_.empty(); }
+
+    // Copies the child's screen and cursor into the grid; true when anything changed.
+    bool render() {
+        if (!changed_) return false;
+        for (int row = 0; row < kScreenRows; ++row)
+            std::copy(cells_[rowIndex_[row]], cells_[rowIndex_[row]] + kScreenCols, &screenCell(1, row + 1));
+        moveCursor(cursor_.col + 1, cursor_.row + 1);
+        if (cursorVisible_) showCursor(); else hideCursor();
+        changed_ = false;
+        return true;
+    }
+
+private:
+    Cell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
+
+    void erase(VTermRect rect, uint8_t attr) {
+        rect = cutToScreen(rect);
+        for (int row = rect.start_row; row < rect.end_row; ++row)
+            for (int col = rect.start_col; col < rect.end_col; ++col) cell(row, col) = Cell{' ', attr};
+        changed_ = true;
+    }
+
+    static Screen& self(void* user) { return *static_cast<Screen*>(user); }
+
+    // libvterm 0.1.4 can hand out places off the screen (a C1 control
+    // written as UTF-8 is put at column -1): those are left out, rectangles
+    // cut to the screen, the cursor kept on it.
+    static bool onScreen(VTermPos pos) {
+        return pos.row >= 0 && pos.row < kScreenRows && pos.col >= 0 && pos.col < kScreenCols;
+    }
+    static bool onScreen(VTermRect rect) {
+        return rect.start_row >= 0 && rect.end_row <= kScreenRows && rect.start_col >= 0 && rect.end_col <= kScreenCols;
+    }
+    static VTermRect cutToScreen(VTermRect rect) {
+        return VTermRect{std::clamp(rect.start_row, 0, kScreenRows), std::clamp(rect.end_row, 0, kScreenRows),
+                         std::clamp(rect.start_col, 0, kScreenCols), std::clamp(rect.end_col, 0, kScreenCols)};
+    }
+
+    static int onPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+        Screen& e = self(user);
+        if (!onScreen(pos)) return 1;
+        e.cell(pos.row, pos.col) = Cell{dosCharOf(info->chars[0]), e.penAttr_};
+        if (info->width == 2 && pos.col + 1 < kScreenCols) e.cell(pos.row, pos.col + 1) = Cell{' ', e.penAttr_};
+        e.changed_ = true;
+        return 1;
+    }
+    static int onMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
+        Screen& e = self(user);
+        e.cursor_ = VTermPos{std::clamp(pos.row, 0, kScreenRows - 1), std::clamp(pos.col, 0, kScreenCols - 1)};
+        e.cursorVisible_ = visible;
+        e.changed_ = true;
+        return 1;
+    }
+    // Full-width scrolls rotate row numbers; anything else is done by
+    // libvterm through moverect and erase.
+    static int onScrollRect(VTermRect rect, int downward, int rightward, void* user) {
+        Screen& e = self(user);
+        if (!onScreen(rect)) rect = cutToScreen(rect);
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != kScreenCols) return 0;
+        const int height = rect.end_row - rect.start_row;
+        int* first = e.rowIndex_ + rect.start_row;
+        int* last = e.rowIndex_ + rect.end_row;
+        if (std::abs(downward) >= height) {
+            e.erase(rect, e.penAttr_);
+        } else if (downward > 0) {
+            std::rotate(first, first + downward, last);
+            e.erase(VTermRect{rect.end_row - downward, rect.end_row, 0, kScreenCols}, e.penAttr_);
+        } else if (downward < 0) {
+            std::rotate(first, last + downward, last);
+            e.erase(VTermRect{rect.start_row, rect.start_row - downward, 0, kScreenCols}, e.penAttr_);
+        }
+        return 1;
+    }
+    static int onMoveRect(VTermRect dest, VTermRect src, void* user) {
+        Screen& e = self(user);
+        const bool sameSize = dest.end_row - dest.start_row == src.end_row - src.start_row &&
+                              dest.end_col - dest.start_col == src.end_col - src.start_col;
+        if (!onScreen(dest) || !onScreen(src) || !sameSize) return 1;
+        std::vector<Cell> moved;
+        for (int row = src.start_row; row < src.end_row; ++row)
+            for (int col = src.start_col; col < src.end_col; ++col) moved.push_back(e.cell(row, col));
+        size_t i = 0;
+        for (int row = dest.start_row; row < dest.end_row; ++row)
+            for (int col = dest.start_col; col < dest.end_col; ++col) e.cell(row, col) = moved[i++];
+        e.changed_ = true;
+        return 1;
+    }
+    static int onErase(VTermRect rect, int, void* user) {
+        Screen& e = self(user);
+        e.erase(rect, e.penAttr_);
+        return 1;
+    }
+    static int onSetPenAttr(VTermAttr attr, VTermValue* value, void* user) {
+        Screen& e = self(user);
+        switch (attr) {
+            case VTERM_ATTR_BOLD: e.pen_.bold = value->boolean; break;
+            case VTERM_ATTR_BLINK: e.pen_.blink = value->boolean; break;
+            case VTERM_ATTR_REVERSE: e.pen_.reverse = value->boolean; break;
+            case VTERM_ATTR_FOREGROUND: e.pen_.foreground = value->color; break;
+            case VTERM_ATTR_BACKGROUND: e.pen_.background = value->color; break;
+            default: return 1;
+        }
+        e.penAttr_ = e.pen_.attribute(e.state_, e.screenAttr_);
+        return 1;
+    }
+    static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+        Screen& e = self(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) e.cursorVisible_ = value->boolean;
+        if (prop == VTERM_PROP_ALTSCREEN) e.switchScreen(value->boolean);
+        e.changed_ = true;
+        return 1;
+    }
+    static void onOutput(const char* bytes, size_t count, void* user) { self(user).output_.append(bytes, count); }
+
+    // Full-screen programs draw on a second screen; leaving it brings back
+    // what was there before.
+    void switchScreen(bool alternate) {
+        if (alternate == onAlternate_) return;
+        onAlternate_ = alternate;
+        for (int row = 0; row < kScreenRows; ++row)
+            for (int col = 0; col < kScreenCols; ++col) {
+                if (alternate) {
+                    mainScreen_[row][col] = cell(row, col);
+                    cell(row, col) = Cell{' ', penAttr_};
+                } else {
+                    cell(row, col) = mainScreen_[row][col];
+                }
+            }
+    }
+
+    VTerm* vt_;
+    VTermState* state_ = nullptr;
+    Cell cells_[kScreenRows][kScreenCols] = {};
+    int rowIndex_[kScreenRows] = {};
+    Cell mainScreen_[kScreenRows][kScreenCols] = {};
+    bool onAlternate_ = false;
+    Pen pen_;
+    uint8_t screenAttr_ = 0x07;  // light grey on black until loadGrid
+    uint8_t penAttr_ = screenAttr_;
+    VTermPos cursor_{0, 0};
+    bool cursorVisible_ = true;
+    bool changed_ = false;
+    std::string output_;
+};
+
+HostedEmulator::HostedEmulator() : screen_(std::make_unique<Screen>()) {}
+HostedEmulator::~HostedEmulator() = default;
+
+void HostedEmulator::loadGrid() { screen_->loadGrid(); }
+
+void HostedEmulator::feed(const char* bytes, size_t count) {
+    safe_.clear();
+    guard_.filter(bytes, count, safe_);
+    screen_->feed(safe_.data(), safe_.size());
+}
+
+void HostedEmulator::typeKey(int code, int scan) { screen_->typeKey(code, scan); }
+std::string& HostedEmulator::output() { return screen_->output(); }
+bool HostedEmulator::hasOutput() const { return screen_->hasOutput(); }
+bool HostedEmulator::render() { return screen_->render(); }
