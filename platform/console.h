@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
@@ -131,6 +132,20 @@ public:
     // Called when the attribute bit 7 setting changes, or the whole screen
     // must be sent again.
     virtual void invalidate() {}
+    // A hosted child on a real terminal types with the terminal's own bytes,
+    // which a terminal of its own would have sent it. While passing is on,
+    // keys do not reach the queue and pollInput is not called:
+    // readPassedInput appends what arrived, without waiting (a resize or a
+    // terminal that went away is handled as pollInput would). passInput
+    // returns false where there is no terminal (keys come from the queue);
+    // turning it off puts back the input modes the program itself uses.
+    virtual bool passInput(bool on) {
+        (void)on;
+        return false;
+    }
+    virtual void readPassedInput(std::string& bytes) { (void)bytes; }
+    // Controls that set the terminal's input modes, sent as they are.
+    virtual void setPassedInputModes(const std::string& controls) { (void)controls; }
 };
 
 void setConsoleBackend(ConsoleBackend* backend);

@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/hosted_emulator.h"
+#include "platform/hosted_input.h"
 
 extern char** environ;
 
@@ -312,10 +313,19 @@ private:
 class Session {
 public:
     Session(int master, ChildProcess& process, ConsoleBackend* backend)
-        : master_(master), process_(process), tap_(backend) {
+        : master_(master), process_(process), tap_(backend), passing_(backend->passInput(true)) {
         emulator_.loadGrid();
         lastFrame_ = Clock::now() - kFrame;
+        if (passing_) backend->setPassedInputModes(inputModes_.controls());
     }
+    // The terminal's input modes go back to the program's.
+    ~Session() {
+        if (!passing_) return;
+        tap_.inner()->setPassedInputModes(ChildInputModes().controls());
+        tap_.inner()->passInput(false);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void run() {
         const bool headless = tap_.inputFd() < 0;
@@ -388,6 +398,7 @@ private:
             const ssize_t got = read(master_, buffer, sizeof buffer);
             if (got > 0) {
                 emulator_.feed(buffer, static_cast<size_t>(got));
+                if (passing_) inputModes_.follow(buffer, static_cast<size_t>(got));
                 total += static_cast<size_t>(got);
             } else if (got < 0 && errno == EINTR) {
                 continue;
@@ -398,6 +409,7 @@ private:
         }
         if (total == 0) return;
         dirty_ = true;
+        if (inputModes_.takeChange()) tap_.inner()->setPassedInputModes(inputModes_.controls());
         writePending();  // answers to the child's queries
         const Clock::time_point now = Clock::now();
         const Clock::duration since = now - lastGulp_;
@@ -420,8 +432,10 @@ private:
         }
     }
 
+    // Keys from the queue (all of them on the headless console, those typed
+    // before the child started on a terminal), then the terminal's own bytes.
     void takeKeys(int waitMs) {
-        tap_.inner()->pollInput(waitMs);
+        if (!passing_) tap_.inner()->pollInput(waitMs);
         while (keyPressed()) {
             const int code = readKey();
             const int scan = code == 0 && keyPressed() ? readKey() : 0;
@@ -431,7 +445,24 @@ private:
             }
             emulator_.typeKey(code, scan);
         }
+        if (passing_ && !takePassedInput()) return;
         writePending();
+    }
+
+    // False when the escape ended the child.
+    bool takePassedInput() {
+        std::string bytes, forChild;
+        tap_.inner()->readPassedInput(bytes);
+        passedInput_.pass(bytes.data(), bytes.size(), inputModes_.mouseReports(), forChild);
+        for (size_t at = forChild.find(static_cast<char>(kEscapeKey)); at != std::string::npos;
+             at = forChild.find(static_cast<char>(kEscapeKey), at + 1)) {
+            if (escapeCompleted()) {
+                process_.killSession();
+                return false;
+            }
+        }
+        emulator_.output() += forChild;
+        return true;
     }
 
     // kEscapePresses of kEscapeKey within kEscapeWindow of the first; the
@@ -465,6 +496,9 @@ private:
     ChildProcess& process_;
     KeyTap tap_;
     HostedEmulator emulator_;
+    const bool passing_;  // the terminal's own bytes go to the child
+    ChildInputModes inputModes_;
+    PassedInput passedInput_;
     bool ptyOpen_ = true;
     bool keyboardOpen_ = true;
     int escapePresses_ = 0;

@@ -453,8 +453,9 @@ PreparedBytes underlineCursorBytes() {
 
 class TerminalConsole : public ConsoleBackend {
 public:
-    explicit TerminalConsole(SCREEN* screen)
+    TerminalConsole(SCREEN* screen, bool clicks)
         : screen_(screen),
+          clicks_(clicks),
           colours_(has_colors() ? COLORS : 0),
           pairs_(has_colors() ? COLOR_PAIRS : 0),
           underlineCursor_(underlineCursorBytes()) {}
@@ -475,6 +476,11 @@ public:
     }
     int inputFd() override { return STDIN_FILENO; }
     void invalidate() override { fullRedraw_ = true; }
+    bool passInput(bool on) override;
+    void readPassedInput(std::string& bytes) override;
+    void setPassedInputModes(const std::string& controls) override {
+        if (g_restore.active) writeToTerminal(controls.data(), controls.size());
+    }
 
     // After a resize or a stay outside curses: repaint every cell.
     void repaintAll() {
@@ -497,7 +503,10 @@ private:
     void askForUnderlineCursor();
     void onResize();
 
+    void restoreInputModes();
+
     SCREEN* screen_;
+    bool clicks_;  // the terminal was asked to report clicks
     int colours_;
     ColourPairs pairs_;
     Cell shadow_[kScreenCells] = {};
@@ -687,6 +696,52 @@ void TerminalConsole::takeClick() {
     clickAt(event.x + 1, event.y + 1);
 }
 
+// What a hosted child may leave switched on is switched off however we end.
+void stopChildInputModesOnRestore() {
+    static bool added = false;
+    if (!added) appendTerminfoString("\033[?1003l\033[?1004l\033[?2004l", g_restore.sequence);
+    added = true;
+}
+
+bool TerminalConsole::passInput(bool on) {
+    if (on) stopChildInputModesOnRestore();
+    else restoreInputModes();
+    return true;
+}
+
+// The keypad and clicks as curses set them at the start.
+void TerminalConsole::restoreInputModes() {
+    if (!g_restore.active) return;
+    PreparedBytes keypadOn;
+    appendCapability("smkx", keypadOn);
+    writeToTerminal(keypadOn.bytes, keypadOn.length);
+    if (!clicks_) return;
+    g_frame.sendAsOneWrite([] {
+        mousemask(0, nullptr);  // curses sends only a change
+        reportClicks();
+    });
+}
+
+void TerminalConsole::readPassedInput(std::string& bytes) {
+    if (!g_restore.active) return;
+    if (takeNewSize()) onResize();
+    char buffer[4096];
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    while (poll(&in, 1, 0) == 1) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) endForLostTerminal();
+        if (tooSmall()) {  // as with keys: only the notice's own count
+            std::vector<TerminalInput> burst;
+            for (ssize_t i = 0; i < got; ++i) burst.push_back({false, static_cast<unsigned char>(buffer[i])});
+            leaveOnNoticeKey(burst);
+        } else {
+            bytes.append(buffer, static_cast<size_t>(got));
+        }
+        if (static_cast<size_t>(got) < sizeof buffer) return;
+    }
+}
+
 void TerminalConsole::leaveOnNoticeKey(const std::vector<TerminalInput>& burst) {
     constexpr int kCtrlC = 3, kInterruptedExit = 128 + SIGINT;
     for (const TerminalInput& input : burst) {
@@ -754,7 +809,7 @@ bool terminalStart(std::string* error) {
     static bool registered = false;
     if (!registered) registered = std::atexit(terminalShutdown) == 0;
 
-    g_console = new TerminalConsole(screen);
+    g_console = new TerminalConsole(screen, clicks);
     werase(stdscr);
     g_console->repaintAll();
     setConsoleBackend(g_console);

@@ -1,0 +1,182 @@
+// The hosted console against a reference terminal: the same program, the same
+// keys, once in a plain 80x25 tmux pane and once inside foldrix's File > DOS
+// (itself in tmux), and what the program received must be the same.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/foldrix_e2e.h"
+
+namespace {
+
+// A key as tmux sends it: by name, or literal text (a paste, a raw report).
+struct Key {
+    std::string name;
+    bool literal = false;
+};
+
+std::vector<Key> named(const std::vector<std::string>& names) {
+    std::vector<Key> keys;
+    for (const std::string& name : names) keys.push_back({name});
+    return keys;
+}
+
+// Every key a user types into a child: plain and modified special keys,
+// control keys, Alt with the characters that start sequences, the keypad.
+const std::vector<Key> kEveryKey = named({
+    "Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC",
+    "F1", "F2", "F5", "F10", "F11", "F12",
+    "C-Left", "C-Right", "C-Up", "S-Left", "S-Right", "S-Up", "M-Down", "M-Left", "C-S-Right",
+    "C-Home", "C-End", "C-PPage", "C-NPage", "C-DC", "C-IC", "S-Home",
+    "S-F1", "S-F5", "C-F5", "S-F10", "C-F12", "M-F3",
+    "C-h", "C-j", "C-m", "C-Space", "C-@", "C-a", "C-c", "C-z", "C-\\",
+    "M-[", "M-O", "M-a", "M-x", "BSpace", "M-BSpace", "Tab", "BTab", "Enter", "Escape",
+    "KP0", "KP5", "KP9", "KP/", "KP*", "KP-", "KP+", "KPEnter", "KP.",
+});
+
+const std::string kPaste = "h\xc3\xa9llo w\xc3\xb6rld \xe2\x82\xac" "uro \xe6\x97\xa5\xe6\x9c\xac \xc5\x81\xc3\xb3\xc5\xba";
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string text;
+    char digits[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x ", c);
+        text += digits;
+    }
+    return text;
+}
+
+void send(TmuxSession& s, const Key& key) {
+    if (key.literal) s.typeText(key.name);
+    else s.sendKeys({key.name});
+}
+
+// What the probe logging to `log` received for each key, sent one at a time.
+// A key that brings nothing is given a second to arrive.
+std::vector<std::string> bytesPerKey(TmuxSession& s, const std::string& log, const std::vector<Key>& keys) {
+    std::vector<std::string> received;
+    size_t seen = fileText(log).size();
+    for (const Key& key : keys) {
+        send(s, key);
+        s.waitUntil([&] { return fileText(log).size() > seen; }, 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the rest of a sequence
+        const std::string all = fileText(log);
+        received.push_back(all.substr(seen));
+        seen = all.size();
+    }
+    return received;
+}
+
+std::vector<std::string> probeCommand(const std::string& log, const std::vector<std::string>& modes) {
+    std::vector<std::string> argv = {buildDir() + "/keyprobe", log};
+    argv.insert(argv.end(), modes.begin(), modes.end());
+    return argv;
+}
+
+std::string shellLine(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& word : argv) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// The probe in a plain 80x25 pane: the reference.
+std::vector<std::string> inPlainPane(const std::vector<std::string>& modes, const std::vector<Key>& keys) {
+    TempDir root;
+    const std::string log = root.path() + "/received";
+    TmuxSession s(probeCommand(log, modes));
+    EXPECT_TRUE(s.started()) << s.error();
+    EXPECT_TRUE(s.waitForText("probe ready")) << s.screenDump();
+    return bytesPerKey(s, log, keys);
+}
+
+// A foldrix session in File > DOS, where the probe is started.
+class ProbeInFoldrix {
+public:
+    explicit ProbeInFoldrix(const std::vector<std::string>& modes)
+        : log_(root_.path() + "/received"), s_({buildDir() + "/foldrix"}, dosShellOptions(root_)) {
+        EXPECT_TRUE(startedOnMainScreen(s_));
+        EXPECT_TRUE(enterDosShell(s_));
+        s_.typeText(shellLine(probeCommand(log_, modes)));
+        s_.sendKeys({"Enter"});
+        EXPECT_TRUE(s_.waitForText("probe ready")) << s_.screenDump();
+    }
+    std::vector<std::string> bytesFor(const std::vector<Key>& keys) { return bytesPerKey(s_, log_, keys); }
+
+private:
+    TempDir root_;
+    std::string log_;
+    TmuxSession s_;
+};
+
+void expectSameBytes(const std::vector<Key>& keys, const std::vector<std::string>& reference,
+                     const std::vector<std::string>& hosted) {
+    ASSERT_EQ(reference.size(), keys.size());
+    ASSERT_EQ(hosted.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_FALSE(reference[i].empty()) << keys[i].name << ": the reference received nothing";
+        EXPECT_EQ(hex(hosted[i]), hex(reference[i])) << "key " << keys[i].name;
+    }
+}
+
+TEST(KeyProbe, EveryKeyArrivesAsInAPlainTerminal) {
+    struct Mode {
+        const char* name;
+        std::vector<std::string> modes;
+    };
+    const Mode modes[] = {{"normal cursor keys and keypad", {}}, {"application cursor keys and keypad", {"app"}}};
+    std::vector<Key> keys = kEveryKey;
+    keys.push_back({kPaste, true});
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const std::vector<std::string> reference = inPlainPane(mode.modes, keys);
+        ProbeInFoldrix hosted(mode.modes);
+        expectSameBytes(keys, reference, hosted.bytesFor(keys));
+    }
+}
+
+// A click as the outer terminal reports it (X10 encoding, which is what
+// terminfo says tmux sends), at a 1-based cell; the "File" button of the
+// hidden main menu sits at column 7 to 10 of row 3.
+std::string x10Click(int column, int row) {
+    return std::string("\x1b[M ") + static_cast<char>(32 + column) + static_cast<char>(32 + row);
+}
+
+TEST(KeyProbe, ClicksReachOnlyAChildThatAskedForThem) {
+    const std::string click = x10Click(8, 3);
+    {
+        SCOPED_TRACE("no mouse reporting: the click is nobody's, not a key of the hidden menu");
+        ProbeInFoldrix hosted({});
+        const std::vector<std::string> got = hosted.bytesFor({{click, true}, {"z", true}});
+        EXPECT_EQ(hex(got[0] + got[1]), hex("z"));
+    }
+    {
+        SCOPED_TRACE("the child asked for reports: it gets the click as reported");
+        ProbeInFoldrix hosted({"mouse"});
+        const std::vector<std::string> got = hosted.bytesFor({{click, true}});
+        EXPECT_EQ(hex(got[0]), hex(click));
+    }
+    {
+        SCOPED_TRACE("SGR reports, also on a press and a release");
+        const std::string press = "\x1b[<0;8;3M", release = "\x1b[<0;8;3m";
+        ProbeInFoldrix hosted({"mouse", "sgr"});
+        const std::vector<std::string> got = hosted.bytesFor({{press, true}, {release, true}});
+        EXPECT_EQ(hex(got[0] + got[1]), hex(press + release));
+    }
+}
+
+}  // namespace
