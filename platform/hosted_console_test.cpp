@@ -509,6 +509,23 @@ TEST(HostedEmulator, GlyphsLibvtermPutsOffTheScreenAreLeftOut) {
     }
 }
 
+TEST(HostedConsole, RequestsAreAnsweredAsTheReferenceTerminalAnswersThem) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("stty raw -echo; printf '\\033[>c\\033[18t'; head -c 20 | tr '\\033' E"), 0);
+    EXPECT_EQ(trimmed(screenRow(1)), "E[>84;0;0cE[8;25;80t");
+}
+
+TEST(HostedConsole, ABellRingsTheOuterTerminalAndAC1ControlMovesNothing) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("printf 'ab\\007c\\302\\212d'"), 0);
+    EXPECT_EQ(trimmed(screenRow(1)), "abcd");
+    EXPECT_EQ(console.bells(), 1u);
+}
+
 TEST(HostedConsole, PrintingGoesOnBelowWhatChildrenPrinted) {
     HeadlessConsole console;
     fillScreen(' ', 15, 0);

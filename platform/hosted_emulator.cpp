@@ -106,7 +106,7 @@ public:
         static const VTermStateCallbacks callbacks = {
             &Screen::onPutGlyph, &Screen::onMoveCursor, &Screen::onScrollRect, &Screen::onMoveRect,
             &Screen::onErase,    nullptr,                 &Screen::onSetPenAttr, &Screen::onTermProp,
-            nullptr,               nullptr,                 nullptr,
+            &Screen::onBell,       nullptr,                 nullptr,
         };
         vterm_state_set_callbacks(state_, &callbacks, this);
         vterm_state_reset(state_, 1);
@@ -266,6 +266,11 @@ private:
         e.changed_ = true;
         return 1;
     }
+    // The outer terminal rings (or flashes) for the child.
+    static int onBell(void*) {
+        consoleBackend()->bell();
+        return 1;
+    }
     static void onOutput(const char* bytes, size_t count, void* user) { self(user).output_.append(bytes, count); }
 
     // Full-screen programs draw on a second screen; leaving it brings back
@@ -308,6 +313,9 @@ void HostedEmulator::feed(const char* bytes, size_t count) {
     safe_.clear();
     guard_.filter(bytes, count, safe_);
     screen_->feed(safe_.data(), safe_.size());
+    if (guard_.answers().empty()) return;
+    screen_->output() += guard_.answers();
+    guard_.answers().clear();
 }
 
 void HostedEmulator::typeKey(int code, int scan) { screen_->typeKey(code, scan); }

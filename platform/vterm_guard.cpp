@@ -1,11 +1,18 @@
 #include "platform/vterm_guard.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/console.h"
 
 namespace {
 
 constexpr unsigned char kBel = 0x07, kCan = 0x18, kSub = 0x1a, kEsc = 0x1b, kDel = 0x7f;
 constexpr unsigned char kRepeat = 'b';
+constexpr unsigned char kC1Lead = 0xc2;  // U+0080-U+009F: 0xC2 then 0x80-0x9F
+// The reference terminal's answers.
+constexpr const char* kSecondaryAttributes = "\x1b[>84;0;0c";
+constexpr int kTextAreaSizeRequest = 18;
 constexpr size_t kMaxUtf8Bytes = 4;
 
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
@@ -23,6 +30,15 @@ void VtermGuard::filter(const char* bytes, size_t count, std::string& out) {
 void VtermGuard::take(unsigned char c, std::string& out) {
     if (state_ == State::String) return takeString(c);
     if (state_ == State::StringEscape) return takeStringEscape(c, out);
+    if (heldC2_) {
+        heldC2_ = false;
+        if (state_ == State::Text && c >= 0x80 && c <= 0x9f) return;  // a C1 control: dropped whole
+        takeText(kC1Lead, out);
+    }
+    if (state_ == State::Text && c == kC1Lead) {
+        heldC2_ = true;
+        return;
+    }
     if (c == kEsc) {
         out += static_cast<char>(c);
         state_ = State::Escape;
@@ -30,14 +46,15 @@ void VtermGuard::take(unsigned char c, std::string& out) {
         return;
     }
     if (c == kCan || c == kSub) state_ = State::Text;
-    if (isControl(c) || state_ == State::Text) {
-        if (state_ == State::Text && !isControl(c)) noteText(c);
-        out += static_cast<char>(c);
-        return;
-    }
+    if (isControl(c) || state_ == State::Text) return takeText(c, out);
     if (state_ == State::Escape) takeEscape(c, out);
     else if (state_ == State::CsiParameters) takeCsiParameter(c, out);
     else takeCsiTail(c, out);
+}
+
+void VtermGuard::takeText(unsigned char c, std::string& out) {
+    if (state_ == State::Text && !isControl(c)) noteText(c);
+    out += static_cast<char>(c);
 }
 
 // libvterm starts a CSI, a DCS or an OSC after ESC whatever intermediates came.
@@ -53,6 +70,7 @@ void VtermGuard::takeEscape(unsigned char c, std::string& out) {
 void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
     if (csiLeaders_ && isLeader(c)) {
         csiHasLeader_ = true;
+        csiLeader_ = c;
         out += static_cast<char>(c);
         return;
     }
@@ -89,7 +107,25 @@ void VtermGuard::takeCsiTail(unsigned char c, std::string& out) {
     }
     state_ = State::Text;
     if (c == kRepeat && !csiHasLeader_ && !csiHasIntermediates_) return repeatLastCharacter(out);
+    if (answerRequest(c)) {
+        out += static_cast<char>(kCan);
+        return;
+    }
     out += static_cast<char>(c);
+}
+
+// True when the request ending in `final` is answered here.
+bool VtermGuard::answerRequest(unsigned char final) {
+    if (csiHasIntermediates_ || csiSeparators_ > 0) return false;
+    if (final == 'c' && csiHasLeader_ && csiLeader_ == '>' && firstParameter_ == 0) {
+        answers_ += kSecondaryAttributes;
+        return true;
+    }
+    if (final == 't' && !csiHasLeader_ && firstParameter_ == kTextAreaSizeRequest) {
+        answers_ += "\x1b[8;" + std::to_string(kScreenRows) + ";" + std::to_string(kScreenCols) + "t";
+        return true;
+    }
+    return false;
 }
 
 // A character starts with an ASCII or a UTF-8 lead byte; continuation bytes
@@ -114,6 +150,7 @@ void VtermGuard::startCsi() {
     parameterDigits_ = 0;
     droppingParameter_ = false;
     csiHasLeader_ = false;
+    csiLeader_ = 0;
     csiHasIntermediates_ = false;
     firstParameter_ = 0;
 }

@@ -82,6 +82,11 @@ const Case kCases[] = {
     {"REP of a combining mark", "\xcc\x81" ESC "[2b", "\xcc\x81" ESC "[2" CAN "\xcc\x81\xcc\x81"},
     {"REP is at most a screenful", "x" ESC "[9999b", "x" ESC "[9999" CAN + std::string(2000, 'x')},
     {"b with a leader or an intermediate is no REP", "x" ESC "[?2b" ESC "[2 b", "x" ESC "[?2b" ESC "[2 b"},
+    {"C1 controls written as UTF-8", "a\xc2\x8a" "b\xc2\x9b" "c\xc2\xa9\xc2", "abc\xc2\xa9"},
+    {"a lead byte before an escape", "\xc2" ESC "[m", "\xc2" ESC "[m"},
+    {"REP after a dropped C1 control", "x\xc2\x85" ESC "[2b", "x" ESC "[2" CAN "xx"},
+    {"requests answered by the guard", ESC "[>c" ESC "[>0c" ESC "[18t", ESC "[>" CAN ESC "[>0" CAN ESC "[18" CAN},
+    {"requests left to libvterm", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t"},
 };
 
 TEST(VtermGuard, PassesWhatLibvtermHandlesAndDropsTheRest) {
@@ -100,4 +105,13 @@ TEST(VtermGuard, OneByteAtATimeGivesTheSame) {
     for (const Case& c : kCases) EXPECT_EQ(filteredByteByByte(c.in), c.out) << c.what;
 }
 
+TEST(VtermGuard, AnswersAsTheReferenceTerminal) {
+    VtermGuard guard;
+    std::string out;
+    const std::string requests = ESC "[>c" "x" ESC "[18t" ESC "[>0c";
+    guard.filter(requests.data(), requests.size(), out);
+    EXPECT_EQ(guard.answers(), ESC "[>84;0;0c" ESC "[8;25;80t" ESC "[>84;0;0c");
+}
+
 }  // namespace
+
