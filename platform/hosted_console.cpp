@@ -557,7 +557,7 @@ void printOnConsole(const std::string& text) {
         else if (ch == '\r' || ch == '\b' || ch == '\t' || ch == 7) bytes += c;
         else appendUtf8(bytes, cp437ToUnicode(ch));
     }
-    HostedEmulator emulator;
+    HostedEmulator emulator(false);
     emulator.loadGrid();
     emulator.feed(bytes.data(), bytes.size());
     emulator.render();

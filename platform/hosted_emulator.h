@@ -12,7 +12,9 @@
 
 class HostedEmulator {
 public:
-    HostedEmulator();
+    // With richCells the child's screen also goes to the grid's rich cells
+    // (console.h); without, only DOS cells are drawn, as DOS output is.
+    explicit HostedEmulator(bool richCells = true);
     ~HostedEmulator();
     HostedEmulator(const HostedEmulator&) = delete;
     HostedEmulator& operator=(const HostedEmulator&) = delete;

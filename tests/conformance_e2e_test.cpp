@@ -3,6 +3,7 @@
 // (itself in tmux), and what the program received must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -179,4 +180,143 @@ TEST(KeyProbe, ClicksReachOnlyAChildThatAskedForThem) {
     }
 }
 
+// ---- screens ----------------------------------------------------------------------
+
+// How a cell looks, whoever drew it: the default colours are white on black
+// (those of the screen File > DOS gives the shell), reverse video is the
+// colours swapped.
+constexpr int kDefaultForeground = 15, kDefaultBackground = 0;
+struct Look {
+    std::string glyph;
+    int foreground, background;
+    bool bold, underline, italic, blink;
+    bool operator==(const Look& o) const {
+        return glyph == o.glyph && foreground == o.foreground && background == o.background && bold == o.bold &&
+               underline == o.underline && italic == o.italic && blink == o.blink;
+    }
+};
+
+Look lookOf(const TmuxSession::Cell& cell) {
+    Look look{cell.glyph, cell.foreground < 0 ? kDefaultForeground : cell.foreground,
+              cell.background < 0 ? kDefaultBackground : cell.background,
+              cell.bold, cell.underline, cell.italic, cell.blink};
+    if (cell.reverse) std::swap(look.foreground, look.background);
+    return look;
+}
+
+std::string describe(const Look& look) {
+    return "'" + look.glyph + "' " + std::to_string(look.foreground) + "/" + std::to_string(look.background) +
+           (look.bold ? " bold" : "") + (look.underline ? " underline" : "") + (look.italic ? " italic" : "") +
+           (look.blink ? " blink" : "");
+}
+
+struct Screen {
+    std::vector<std::vector<Look>> cells;
+    std::string cursor;  // column,row,shown
+};
+
+Screen screenOf(TmuxSession& s) {
+    Screen screen;
+    for (const auto& row : s.cells()) {
+        std::vector<Look> looks;
+        for (const TmuxSession::Cell& cell : row) looks.push_back(lookOf(cell));
+        screen.cells.push_back(looks);
+    }
+    screen.cursor = s.paneFormat("#{cursor_x},#{cursor_y},#{cursor_flag}");
+    return screen;
+}
+
+// The differences, at most a few, as "column,row: hosted / reference".
+std::string differences(const Screen& hosted, const Screen& reference) {
+    std::string text;
+    int shown = 0;
+    if (hosted.cursor != reference.cursor) text += "cursor " + hosted.cursor + " / " + reference.cursor + "\n";
+    const size_t rows = std::max(hosted.cells.size(), reference.cells.size());
+    for (size_t row = 0; row < rows; ++row) {
+        const std::vector<Look> none;
+        const std::vector<Look>& a = row < hosted.cells.size() ? hosted.cells[row] : none;
+        const std::vector<Look>& b = row < reference.cells.size() ? reference.cells[row] : none;
+        for (size_t col = 0; col < std::max(a.size(), b.size()) && shown < 12; ++col) {
+            const Look blank{" ", kDefaultForeground, kDefaultBackground, false, false, false, false};
+            const Look& x = col < a.size() ? a[col] : blank;
+            const Look& y = col < b.size() ? b[col] : blank;
+            if (x == y) continue;
+            text += std::to_string(col + 1) + "," + std::to_string(row + 1) + ": " + describe(x) + " / " + describe(y) + "\n";
+            ++shown;
+        }
+    }
+    return text;
+}
+
+// A program and what is done with it: the command line (sh syntax), what
+// shows when it is ready, then keys, each followed by the text that shows
+// once it was acted on.
+struct Step {
+    std::vector<Key> keys;
+    std::string showing;
+};
+struct Program {
+    const char* name;
+    std::string command;
+    std::string ready;
+    std::vector<Step> steps;
+};
+
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+// Runs the steps; true when each showed what it should.
+bool runSteps(TmuxSession& s, const Program& program) {
+    if (!s.waitForText(program.ready)) return false;
+    for (const Step& step : program.steps) {
+        for (const Key& key : step.keys) send(s, key);
+        if (!step.showing.empty() && !s.waitForText(step.showing)) return false;
+        settle();
+    }
+    return true;
+}
+
+// The reference: the program alone in a plain 80x25 pane, as an xterm.
+Screen referenceScreen(const Program& program, const TempDir& root) {
+    TmuxSession::Options options;
+    options.term = "xterm";
+    options.workDir = root.path();
+    TmuxSession s({"/bin/sh", "-c", "clear; " + program.command + "; sleep 600"}, options);
+    EXPECT_TRUE(s.started()) << s.error();
+    EXPECT_TRUE(runSteps(s, program)) << "reference\n" << s.screenDump();
+    settle();
+    return screenOf(s);
+}
+
+// The same program started from File > DOS; the screen is compared until it
+// matches or a few seconds have gone.
+void expectSameScreen(const Program& program, const TempDir& root) {
+    const Screen reference = referenceScreen(program, root);
+    TempDir home;
+    TmuxSession::Options options = dosShellOptions(home);
+    options.workDir = root.path();
+    TmuxSession s({buildDir() + "/foldrix"}, options);
+    ASSERT_TRUE(startedOnMainScreen(s));
+    ASSERT_TRUE(enterDosShell(s));
+    s.typeText("clear; " + program.command + "; sleep 600");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(runSteps(s, program)) << "hosted\n" << s.screenDump();
+    std::string diff;
+    s.waitUntil([&] { return (diff = differences(screenOf(s), reference)).empty(); }, 3000);
+    EXPECT_EQ(diff, "") << program.name << "\n" << s.screenDump();
+}
+
+const char* const kStyles =
+    "printf '\\033[1mbold\\033[0m \\033[4munder\\033[0m \\033[3mitalic\\033[0m \\033[7mreverse\\033[0m "
+    "\\033[1;31mbold red\\033[0m \\033[101;30mbright bg\\033[0m \\033[38;5;196mc196\\033[48;5;17mon17\\033[0m\\n"
+    "\\346\\227\\245\\346\\234\\254 e\\314\\201 \\342\\227\\206\\342\\211\\244\\342\\211\\245 "
+    "\\342\\200\\220\\342\\200\\234\\342\\200\\235\\342\\200\\223\\342\\200\\224 \\342\\202\\254 "
+    "\\342\\225\\255\\342\\224\\201\\342\\225\\256\\342\\224\\203 a\\302\\212|b\\n"
+    "\\033[5mblink\\033[0m done\\n'";
+
+TEST(Conformance, TextAttributesAndCharactersAsInAPlainTerminal) {
+    TempDir root;
+    expectSameScreen({"styles", kStyles, "done", {}}, root);
+}
+
 }  // namespace
+

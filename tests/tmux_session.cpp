@@ -123,6 +123,14 @@ void applySgr(const std::vector<int>& params, TmuxSession::Cell& style) {
             style = TmuxSession::Cell{};
         } else if (p == 1) {
             style.bold = true;
+        } else if (p == 3) {
+            style.italic = true;
+        } else if (p == 4) {
+            style.underline = true;
+        } else if (p == 23) {
+            style.italic = false;
+        } else if (p == 24) {
+            style.underline = false;
         } else if (p == 5) {
             style.blink = true;
         } else if (p == 7) {

@@ -56,6 +56,8 @@ public:
         bool bold = false;
         bool blink = false;
         bool reverse = false;
+        bool underline = false;
+        bool italic = false;
         // PC colour numbers (1 blue, 4 red, 8-15 bright; bold counts as bright),
         // or -1 for the default colour.
         int dosForeground() const;
