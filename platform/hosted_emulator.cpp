@@ -116,6 +116,15 @@ char32_t likenessOf(char32_t ch) {
     }
 }
 
+// libvterm draws "less/greater than or equal" of the DEC line-drawing set
+// as the slanted forms (U+2A7D, U+2A7E); xterm and tmux draw the plain ones,
+// which code page 437 has too.
+char32_t asXtermDrawsIt(char32_t ch) {
+    if (ch == 0x2A7D) return 0x2264;
+    if (ch == 0x2A7E) return 0x2265;
+    return ch;
+}
+
 // The DOS cell's glyph: the character, a likeness, or '?'.
 uint8_t dosCharOf(uint32_t ch) {
     const int code = unicodeToCp437(likenessOf(ch));
@@ -229,12 +238,16 @@ public:
 private:
     RichCell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
 
-    // The pen as a DOS attribute and as the blank a rich cell starts from.
+    // The pen as a rich cell (with its DOS cell) and what erasing leaves: the
+    // pen's background under the default foreground, as the reference
+    // terminal erases.
     void takePen() {
         penCell_ = pen_.richCell(state_, screenAttr_);
-        blankCell_ = penCell_;
+        Pen eraser;
+        vterm_state_get_default_colors(state_, &eraser.foreground, &eraser.background);
+        eraser.background = pen_.background;
+        blankCell_ = eraser.richCell(state_, screenAttr_);
         blankCell_.text[0] = ' ';
-        blankCell_.style = 0;
     }
 
     void erase(VTermRect rect) {
@@ -266,8 +279,8 @@ private:
         RichCell& cell = e.cell(pos.row, pos.col);
         cell = e.penCell_;
         for (int i = 0; i < kRichChars && i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
-            cell.text[i] = info->chars[i];
-        cell.shown.ch = dosCharOf(info->chars[0]);
+            cell.text[i] = i == 0 ? asXtermDrawsIt(info->chars[0]) : info->chars[i];
+        cell.shown.ch = dosCharOf(cell.text[0]);
         if (info->width == 2 && pos.col + 1 < kScreenCols) {
             cell.style |= rich::WideLeft;
             RichCell& right = e.cell(pos.row, pos.col + 1);

@@ -3,7 +3,9 @@
 # otherwise names the missing ones.
 set -e
 # Extra packages for one goal may be named as arguments (make fuzz: clang).
-packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux strace lrzsz socat $*"
+# vim, less, nano, dialog, mc, htop, vttest and picocom: the hosted console compared with tmux.
+packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux strace lrzsz socat
+  vim less nano dialog mc htop vttest picocom $*"
 missing=""
 # Only "installed" counts: a removed package whose configuration files remain
 # is still known to dpkg but gives the build nothing.

@@ -255,11 +255,17 @@ struct Step {
     std::vector<Key> keys;
     std::string showing;
 };
+// Where the reference terminal is wrong: the glyph a VT100 shows instead.
+struct Correction {
+    int column, row;
+    std::string glyph;
+};
 struct Program {
     const char* name;
     std::string command;
     std::string ready;
     std::vector<Step> steps;
+    std::vector<Correction> corrections = {};
 };
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
@@ -275,16 +281,32 @@ bool runSteps(TmuxSession& s, const Program& program) {
     return true;
 }
 
-// The reference: the program alone in a plain 80x25 pane, as an xterm.
+std::string commandLine(const Program& program, const TempDir& root) {
+    return "cd '" + root.path() + "'; clear; " + program.command + "; sleep 600";
+}
+
+// The reference: the program alone in a plain 80x25 pane, as an xterm. Its
+// screen is read as a terminal shows it, through a tmux client attached from
+// a second pane: tmux's own capture reports cells erased in a background
+// colour (back colour erase) as blanks without colours.
 Screen referenceScreen(const Program& program, const TempDir& root) {
     TmuxSession::Options options;
     options.term = "xterm";
-    options.workDir = root.path();
-    TmuxSession s({"/bin/sh", "-c", "clear; " + program.command + "; sleep 600"}, options);
+    TmuxSession s({"/bin/sh", "-c", commandLine(program, root)}, options);
     EXPECT_TRUE(s.started()) << s.error();
     EXPECT_TRUE(runSteps(s, program)) << "reference\n" << s.screenDump();
-    settle();
-    return screenOf(s);
+    TmuxSession viewer({"/usr/bin/env", "-u", "TMUX", "tmux", "-S", s.socket(), "attach"});
+    EXPECT_TRUE(viewer.started()) << viewer.error();
+    std::string lastDump;
+    viewer.waitUntil([&] {
+        const std::string dump = viewer.captureWithEscapes();
+        const bool still = dump == lastDump && dump.find_first_not_of(" \n") != std::string::npos;
+        lastDump = dump;
+        return still;
+    });
+    Screen screen = screenOf(viewer);
+    for (const Correction& c : program.corrections) screen.cells.at(c.row - 1).at(c.column - 1).glyph = c.glyph;
+    return screen;
 }
 
 // The same program started from File > DOS; the screen is compared until it
@@ -292,12 +314,10 @@ Screen referenceScreen(const Program& program, const TempDir& root) {
 void expectSameScreen(const Program& program, const TempDir& root) {
     const Screen reference = referenceScreen(program, root);
     TempDir home;
-    TmuxSession::Options options = dosShellOptions(home);
-    options.workDir = root.path();
-    TmuxSession s({buildDir() + "/foldrix"}, options);
+    TmuxSession s({buildDir() + "/foldrix"}, dosShellOptions(home));
     ASSERT_TRUE(startedOnMainScreen(s));
     ASSERT_TRUE(enterDosShell(s));
-    s.typeText("clear; " + program.command + "; sleep 600");
+    s.typeText(commandLine(program, root));
     s.sendKeys({"Enter"});
     ASSERT_TRUE(runSteps(s, program)) << "hosted\n" << s.screenDump();
     std::string diff;
@@ -316,6 +336,106 @@ const char* const kStyles =
 TEST(Conformance, TextAttributesAndCharactersAsInAPlainTerminal) {
     TempDir root;
     expectSameScreen({"styles", kStyles, "done", {}}, root);
+}
+
+// A text of 60 numbered lines with a word to search for, and a page as man
+// hands it to less: bold and underline as overstrikes.
+void writeTexts(const TempDir& root) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + (i % 7 == 0 ? " the needle is here" : " of plain text") + "\n";
+    root.write("text.txt", text);
+    std::string page;
+    for (int i = 1; i <= 40; ++i)
+        page += "N\bNA\bAM\bME\bE " + std::to_string(i) + "  _\bu_\bn_\bd_\be_\br_\bl_\bi_\bn_\be_\bd and plain\n";
+    root.write("page.txt", page);
+}
+
+Step keys(const std::vector<std::string>& names, const std::string& showing = "") { return {named(names), showing}; }
+Step text(const std::string& typed, const std::string& showing = "") { return {{{typed, true}}, showing}; }
+
+TEST(Conformance, Vim) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"vim",
+                      "vim -N -u DEFAULTS -i NONE --noplugin text.txt",
+                      "text.txt",
+                      {keys({"G"}, "line 60"), text(":set number"), keys({"Enter"}, " 60 line 60"),
+                       text("/needle"), keys({"Enter"}), text("vjj"), keys({}, "VISUAL"), keys({"Escape"}),
+                       text(":set cursorline"), keys({"Enter"})}},
+                     root);
+}
+
+TEST(Conformance, LessWithBoldAndUnderline) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"less", "LESS= less page.txt", "NAME 1", {keys({"Space"}, "NAME 30"), text("/plain"), keys({"Enter"})}},
+                     root);
+}
+
+TEST(Conformance, Nano) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"nano", "nano -I text.txt", "GNU nano",
+                      {keys({"C-w"}, "Search"), text("needle"), keys({"Enter"}), text("typed")}},
+                     root);
+}
+
+TEST(Conformance, Dialog) {
+    TempDir root;
+    expectSameScreen({"dialog", "dialog --title Question --yesno 'Go on with the download?' 8 40", "download",
+                      {keys({"Tab"})}},
+                     root);
+}
+
+TEST(Conformance, MidnightCommanderPanels) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"mc", "HOME=$PWD mc -u -d", "text.txt", {keys({"Down"})}}, root);
+}
+
+// vttest 3 shows the character sets. tmux has no British set (it shows '#'
+// where a VT100 shows the pound sign), and it draws '+', ',', '-', '.' and
+// '0' of the DEC special graphics set as arrows and a block, which are the
+// terminfo line-drawing extensions of the PC; on a VT100 they are the ASCII
+// characters themselves (the set only replaces 0x5F to 0x7E).
+const std::vector<Correction> kCharacterSetCorrections = [] {
+    std::vector<Correction> corrections = {{13, 8, "\xc2\xa3"}, {51, 8, "\xc2\xa3"}};
+    for (int start : {21, 59}) {
+        const char* const glyphs[] = {"+", ",", "-", ".", "/", "0"};
+        for (int i = 0; i < 6; ++i)
+            if (i != 4) corrections.push_back({start + i, 12, glyphs[i]});
+    }
+    return corrections;
+}();
+
+// vttest's main menu, and the first screen of the menu entries below.
+TEST(Conformance, Vttest) {
+    TempDir root;
+    expectSameScreen({"vttest", "vttest", "Enter choice number", {}}, root);
+    struct Entry {
+        const char* number;
+        const char* showing;
+    };
+    const Entry entries[] = {{"1", "Push <RETURN>"}, {"2", "Push <RETURN>"}, {"3", "Push <RETURN>"},
+                             {"6", "Enter choice number"}, {"8", "Push <RETURN>"}, {"11", "Enter choice number"}};
+    for (const Entry& entry : entries) {
+        const std::string name = std::string("vttest ") + entry.number;
+        SCOPED_TRACE(name);
+        Program program{name.c_str(), "vttest", "Enter choice number", {text(entry.number), keys({"Enter"}, entry.showing)}};
+        if (std::string(entry.number) == "3") program.corrections = kCharacterSetCorrections;
+        expectSameScreen(program, root);
+    }
+}
+
+TEST(Conformance, PicocomWithItsEscapeKeys) {
+    TempDir root;
+    expectSameScreen({"picocom",
+                      "socat pty,link=ttyS,raw,echo=0 system:cat & sleep 0.3; picocom ttyS",
+                      "Terminal ready",
+                      {keys({"C-a", "C-h"}, "Picocom commands"), keys({"C-a", "C-c"}, "local echo: yes"),
+                       text(kPaste, kPaste)}},
+                     root);
 }
 
 }  // namespace
