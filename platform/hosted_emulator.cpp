@@ -127,6 +127,7 @@ char32_t asXtermDrawsIt(char32_t ch) {
 
 // The DOS cell's glyph: the character, a likeness, or '?'.
 uint8_t dosCharOf(uint32_t ch) {
+    if (ch >= 0x20 && ch < 0x7f) return static_cast<uint8_t>(ch);
     const int code = unicodeToCp437(likenessOf(ch));
     return code < 0 ? '?' : static_cast<uint8_t>(code);
 }
@@ -278,8 +279,9 @@ private:
         if (!onScreen(pos)) return 1;
         RichCell& cell = e.cell(pos.row, pos.col);
         cell = e.penCell_;
-        for (int i = 0; i < kRichChars && i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
-            cell.text[i] = i == 0 ? asXtermDrawsIt(info->chars[0]) : info->chars[i];
+        cell.text[0] = asXtermDrawsIt(info->chars[0]);
+        for (int i = 1; i < kRichChars && i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
+            cell.text[i] = info->chars[i];
         cell.shown.ch = dosCharOf(cell.text[0]);
         if (info->width == 2 && pos.col + 1 < kScreenCols) {
             cell.style |= rich::WideLeft;

@@ -19,10 +19,28 @@ bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 bool isLeader(unsigned char c) { return c >= 0x3c && c <= 0x3f; }
 bool isControl(unsigned char c) { return c < 0x20 || c == kDel; }
 
+// A byte of text that needs no look: not a control, not a C1 control's lead.
+bool isPlainText(unsigned char c) { return c >= 0x20 && c != kDel && c != kC1Lead; }
+
 }  // namespace
 
 void VtermGuard::filter(const char* bytes, size_t count, std::string& out) {
-    for (size_t i = 0; i < count; ++i) take(static_cast<unsigned char>(bytes[i]), out);
+    size_t i = 0;
+    while (i < count) {
+        if (state_ == State::Text && !heldC2_) {  // most of a flood: runs of text passed whole
+            size_t end = i;
+            while (end < count && isPlainText(static_cast<unsigned char>(bytes[end]))) ++end;
+            if (end > i) {
+                out.append(bytes + i, end - i);
+                // The last character starts within its last kMaxUtf8Bytes bytes.
+                for (size_t k = end - std::min(end - i, kMaxUtf8Bytes); k < end; ++k)
+                    noteText(static_cast<unsigned char>(bytes[k]));
+                i = end;
+                continue;
+            }
+        }
+        take(static_cast<unsigned char>(bytes[i++]), out);
+    }
 }
 
 // Outside strings libvterm reads ESC, CAN and SUB in any state and carries
