@@ -431,7 +431,11 @@ TEST(Conformance, Vttest) {
 TEST(Conformance, PicocomWithItsEscapeKeys) {
     TempDir root;
     expectSameScreen({"picocom",
-                      "socat pty,link=ttyS,raw,echo=0 system:cat & sleep 0.3; picocom ttyS",
+                      // The serial line: socat's pty, in a folder of each run's own (both
+                      // runs name it ttyS on the screen); socat outlives a hang-up, so it
+                      // is given 20 seconds.
+                      "mkdir $$ && cd $$ && (timeout 20 socat pty,link=ttyS,raw,echo=0 system:cat &); sleep 0.3; "
+                      "picocom ttyS",
                       "Terminal ready",
                       {keys({"C-a", "C-h"}, "Picocom commands"), keys({"C-a", "C-c"}, "local echo: yes"),
                        text(kPaste, kPaste)}},
