@@ -13,22 +13,13 @@ namespace {
 
 // ---- colours ----------------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-};
-// The 16 colours of the PC text screen, in DOS order.
-constexpr Rgb kDosPalette[16] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-};
-
 int nearestDosColor(int r, int g, int b) {
     int best = 0;
     long bestDistance = -1;
     for (int i = 0; i < 16; ++i) {
-        const long dr = r - kDosPalette[i].r, dg = g - kDosPalette[i].g, db = b - kDosPalette[i].b;
+        const uint32_t rgb = dosColorRgb(i);
+        const long dr = r - static_cast<long>(rgb >> 16), dg = g - static_cast<long>((rgb >> 8) & 255),
+                   db = b - static_cast<long>(rgb & 255);
         const long distance = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || distance < bestDistance) {
             best = i;

@@ -155,6 +155,18 @@ int nearestXterm256(uint32_t rgb) {
     return 16 + 36 * cube[0] + 6 * cube[1] + cube[2];
 }
 
+int vgaColourIndex(int ansi) { return nearestXterm256(dosColorRgb(ansiToDosColor(ansi & 15))); }
+
+bool vgaPaletteWanted(int colours, const char* foldrixColors) {
+    return colours >= 256 && !(foldrixColors && std::strcmp(foldrixColors, "terminal") == 0);
+}
+
+TerminalStyle withVgaPalette(TerminalStyle style) {
+    style.foreground = vgaColourIndex(style.foreground);
+    style.background = vgaColourIndex(style.background);
+    return style;
+}
+
 namespace {
 
 // A rich colour the terminal can show as itself, or -1.
@@ -503,6 +515,7 @@ public:
         : screen_(screen),
           clicks_(clicks),
           colours_(has_colors() ? COLORS : 0),
+          vgaPalette_(vgaPaletteWanted(colours_, std::getenv("FOLDRIX_COLORS"))),
           pairs_(has_colors() ? std::min(COLOR_PAIRS, kMaxColourPairs) : 0),
           underlineCursor_(underlineCursorBytes()) {}
 
@@ -559,6 +572,7 @@ private:
     SCREEN* screen_;
     bool clicks_;  // the terminal was asked to report clicks
     int colours_;
+    bool vgaPalette_;  // DOS cells in the VGA palette
     ColourPairs pairs_;
     Cell shadow_[kScreenCells] = {};
     // What of the rich cells was drawn: a cell drawn rich, and how.
@@ -600,7 +614,8 @@ void TerminalConsole::showNotice() {
 
 void TerminalConsole::drawCell(int index, const Cell& cell, bool bright) {
     const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
-    drawText(index, text, terminalStyle(cell.attr, bright, colours_));
+    const TerminalStyle style = terminalStyle(cell.attr, bright, colours_);
+    drawText(index, text, vgaPalette_ ? withVgaPalette(style) : style);
 }
 
 // A rich cell shows its own character where the terminal can show it with

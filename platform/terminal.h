@@ -66,6 +66,13 @@ TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colou
 // never shown as blinking; bold, underline, italic and blink as asked.
 struct RichCell;
 TerminalStyle richTerminalStyle(const RichCell& cell, int colours);
+// On a terminal of 256 colours the DOS screens show the VGA palette, whatever
+// the terminal's own theme: the index of xterm's 256 nearest to the VGA
+// colour of ANSI colour 0-15. FOLDRIX_COLORS=terminal keeps the terminal's
+// own 16 colours; terminals of fewer colours always do.
+int vgaColourIndex(int ansi);
+bool vgaPaletteWanted(int colours, const char* foldrixColors);
+TerminalStyle withVgaPalette(TerminalStyle style);
 // The xterm 256-colour index nearest to 0xRRGGBB (from the 6x6x6 cube and the grey ramp).
 int nearestXterm256(uint32_t rgb);
 

@@ -137,6 +137,23 @@ TEST(TerminalColours, RichCellsShowTheirOwnColoursWhereTheTerminalHasThem) {
     }
 }
 
+TEST(TerminalColours, DosScreensShowTheVgaPaletteOn256Colours) {
+    // ANSI colour -> xterm index of the VGA colour: black, blue 0000AA,
+    // brown AA5500, light grey AAAAAA, dark grey 555555, yellow FFFF55, white.
+    const std::pair<int, int> cases[] = {{0, 16}, {4, 19}, {3, 130}, {7, 248}, {8, 240}, {11, 227}, {15, 231}};
+    for (const auto& [ansi, index] : cases) EXPECT_EQ(vgaColourIndex(ansi), index) << ansi;
+    const TerminalStyle yellowOnBlue = withVgaPalette(terminalStyle(0x1E, true, 256));
+    EXPECT_EQ(yellowOnBlue.foreground, 227);
+    EXPECT_EQ(yellowOnBlue.background, 19);
+
+    EXPECT_TRUE(vgaPaletteWanted(256, nullptr));
+    EXPECT_TRUE(vgaPaletteWanted(1 << 24, ""));
+    EXPECT_FALSE(vgaPaletteWanted(256, "terminal"));
+    EXPECT_FALSE(vgaPaletteWanted(88, nullptr));
+    EXPECT_FALSE(vgaPaletteWanted(16, nullptr));
+    EXPECT_FALSE(vgaPaletteWanted(8, nullptr));
+}
+
 TEST(TerminalColours, RgbTakesTheNearestOfXterms256) {
     const std::pair<uint32_t, int> cases[] = {
         {0x000000, 16}, {0xFFFFFF, 231}, {0xFF0000, 196}, {0x0000AA, 19}, {0x808080, 244},
