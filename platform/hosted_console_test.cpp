@@ -571,6 +571,17 @@ TEST(HostedConsole, RichCellsKeepTheChildsCharactersColoursAndStyle) {
     EXPECT_TRUE(richCellShows(1));
 }
 
+TEST(HostedConsole, RestoringTheCursorRestoresItsCharacterSets) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("printf '\\033(0\\0337\\033(Bq\\0338q'"), 0);
+    // The ASCII q at column 1 is written over after DECRC, in line drawing again.
+    EXPECT_EQ(richAt(1, 1).text[0], U'\u2500');
+    EXPECT_EQ(charAt(1, 1), 0xC4);
+    EXPECT_EQ(charAt(2, 1), ' ');
+}
+
 TEST(HostedConsole, PrintingGoesOnBelowWhatChildrenPrinted) {
     HeadlessConsole console;
     fillScreen(' ', 15, 0);

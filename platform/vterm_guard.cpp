@@ -8,6 +8,8 @@
 namespace {
 
 constexpr unsigned char kBel = 0x07, kCan = 0x18, kSub = 0x1a, kEsc = 0x1b, kDel = 0x7f;
+constexpr unsigned char kShiftOut = 0x0e, kShiftIn = 0x0f;
+constexpr size_t kMaxEscapeIntermediates = 2;
 constexpr unsigned char kRepeat = 'b';
 constexpr unsigned char kC1Lead = 0xc2;  // U+0080-U+009F: 0xC2 then 0x80-0x9F
 // The reference terminal's answers.
@@ -60,10 +62,11 @@ void VtermGuard::take(unsigned char c, std::string& out) {
     if (c == kEsc) {
         out += static_cast<char>(c);
         state_ = State::Escape;
-        escapeIntermediates_ = false;
+        escapeIntermediates_.clear();
         return;
     }
     if (c == kCan || c == kSub) state_ = State::Text;
+    if (c == kShiftOut || c == kShiftIn) charsets_.shifted = c == kShiftOut;
     if (isControl(c) || state_ == State::Text) return takeText(c, out);
     if (state_ == State::Escape) takeEscape(c, out);
     else if (state_ == State::CsiParameters) takeCsiParameter(c, out);
@@ -77,12 +80,39 @@ void VtermGuard::takeText(unsigned char c, std::string& out) {
 
 // libvterm starts a CSI, a DCS or an OSC after ESC whatever intermediates came.
 void VtermGuard::takeEscape(unsigned char c, std::string& out) {
-    if (c == 'P' || c == ']' || (!escapeIntermediates_ && (c == 'X' || c == '^' || c == '_'))) return startString(out);
+    if (c == 'P' || c == ']' || (escapeIntermediates_.empty() && (c == 'X' || c == '^' || c == '_')))
+        return startString(out);
     out += static_cast<char>(c);
-    if (c == '[') startCsi();
-    else if (isIntermediate(c)) escapeIntermediates_ = true;
-    else if (c >= 0x30 && c <= 0x7e) state_ = State::Text;
+    if (c == '[') {
+        startCsi();
+    } else if (isIntermediate(c)) {
+        if (escapeIntermediates_.size() < kMaxEscapeIntermediates) escapeIntermediates_ += static_cast<char>(c);
+    } else if (c >= 0x30 && c <= 0x7e) {
+        state_ = State::Text;
+        followCharsets(c, out);
+    }
     // any other byte is ignored there and the escape goes on
+}
+
+// libvterm's DECRC (ESC 8) leaves the character sets as they are: the ones
+// saved by DECSC (ESC 7) are designated again after it.
+void VtermGuard::followCharsets(unsigned char final, std::string& out) {
+    if (escapeIntermediates_ == "(") {
+        charsets_.g0 = final;
+    } else if (escapeIntermediates_ == ")") {
+        charsets_.g1 = final;
+    } else if (escapeIntermediates_.empty() && final == '7') {
+        savedCharsets_ = charsets_;
+    } else if (escapeIntermediates_.empty() && final == '8') {
+        charsets_ = savedCharsets_;
+        out += "\x1b(";
+        out += static_cast<char>(charsets_.g0);
+        out += "\x1b)";
+        out += static_cast<char>(charsets_.g1);
+        out += static_cast<char>(charsets_.shifted ? kShiftOut : kShiftIn);
+    } else if (escapeIntermediates_.empty() && final == 'c') {
+        charsets_ = savedCharsets_ = Charsets{};
+    }
 }
 
 void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
@@ -155,10 +185,13 @@ void VtermGuard::noteText(unsigned char c) {
         lastCharacter_ += static_cast<char>(c);
 }
 
-void VtermGuard::repeatLastCharacter(std::string& out) const {
+// What REP repeats is the graphic character just before it: a second REP
+// has none (the first is no character), as in the reference terminal.
+void VtermGuard::repeatLastCharacter(std::string& out) {
     out += static_cast<char>(kCan);
     const int count = std::min(std::max(firstParameter_, 1), kMaxRepeat);
     for (int i = 0; i < count; ++i) out += lastCharacter_;
+    lastCharacter_.clear();
 }
 
 void VtermGuard::startCsi() {
@@ -193,6 +226,6 @@ void VtermGuard::takeStringEscape(unsigned char c, std::string& out) {
     if (isControl(c) && c != kEsc) return;
     out += static_cast<char>(kEsc);
     state_ = State::Escape;
-    escapeIntermediates_ = false;
+    escapeIntermediates_.clear();
     if (c != kEsc) takeEscape(c, out);
 }

@@ -27,7 +27,8 @@
 // cancelled and answered here (answers()): the secondary device attributes
 // (CSI > c), which libvterm answers with a version that makes programs
 // expect features it lacks, and the text area's size in characters
-// (CSI 18 t), which it leaves unanswered.
+// (CSI 18 t), which it leaves unanswered. The character sets DECSC saved
+// are designated again after DECRC, which libvterm leaves out.
 #pragma once
 
 #include <cstddef>
@@ -66,10 +67,11 @@ private:
     void noteText(unsigned char c);
     void takeText(unsigned char c, std::string& out);
     bool answerRequest(unsigned char final);
-    void repeatLastCharacter(std::string& out) const;
+    void followCharsets(unsigned char final, std::string& out);
+    void repeatLastCharacter(std::string& out);
 
     State state_ = State::Text;
-    bool escapeIntermediates_ = false;
+    std::string escapeIntermediates_;  // of the escape being read (at most two kept)
     bool csiLeaders_ = true;   // still where leader bytes (< = > ?) count
     int csiSeparators_ = 0;
     int parameterDigits_ = 0;  // significant digits of the current parameter
@@ -80,5 +82,11 @@ private:
     int firstParameter_ = 0;
     std::string lastCharacter_;  // UTF-8 bytes of the last character written
     bool heldC2_ = false;        // a UTF-8 lead byte that may start a C1 control
+    // The character sets designated (G0, G1) and shifted in, and those DECSC saved.
+    struct Charsets {
+        unsigned char g0 = 'B', g1 = 'B';
+        bool shifted = false;
+    };
+    Charsets charsets_, savedCharsets_;
     std::string answers_;
 };

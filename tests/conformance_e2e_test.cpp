@@ -331,11 +331,16 @@ const char* const kStyles =
     "\\346\\227\\245\\346\\234\\254 e\\314\\201 \\342\\227\\206\\342\\211\\244\\342\\211\\245 "
     "\\342\\200\\220\\342\\200\\234\\342\\200\\235\\342\\200\\223\\342\\200\\224 \\342\\202\\254 "
     "\\342\\225\\255\\342\\224\\201\\342\\225\\256\\342\\224\\203 a\\302\\212|b\\n"
+    "rep x\\033[2b\\033[3b| \\303\\251\\033[2b|\\n"
     "\\033[5mblink\\033[0m done\\n'";
 
 TEST(Conformance, TextAttributesAndCharactersAsInAPlainTerminal) {
     TempDir root;
-    expectSameScreen({"styles", kStyles, "done", {}}, root);
+    // tmux repeats only ASCII characters; REP repeats "the preceding graphic
+    // character" (ECMA-48 8.3.103), and xterm repeats an é as well.
+    const std::vector<Correction> repeatedE = {
+        {11, 3, "\xc3\xa9"}, {12, 3, "\xc3\xa9"}, {13, 3, "|"}};
+    expectSameScreen({"styles", kStyles, "done", {}, repeatedE}, root);
 }
 
 // A text of 60 numbered lines with a word to search for, and a page as man
