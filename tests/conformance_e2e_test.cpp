@@ -266,7 +266,28 @@ struct Program {
     std::string ready;
     std::vector<Step> steps;
     std::vector<Correction> corrections = {};
+    // Only the rows of the reference holding one of these texts are compared
+    // (a screen whose other rows change by the second); empty: every row.
+    std::vector<std::string> rowsWith = {};
 };
+
+std::string rowText(const std::vector<Look>& row) {
+    std::string text;
+    for (const Look& look : row) text += look.glyph;
+    return text;
+}
+
+// The screen with only the rows the program's comparison keeps.
+Screen comparedRows(Screen screen, const Screen& reference, const Program& program) {
+    if (program.rowsWith.empty()) return screen;
+    for (size_t row = 0; row < screen.cells.size(); ++row) {
+        const std::string text = row < reference.cells.size() ? rowText(reference.cells[row]) : "";
+        const bool kept = std::any_of(program.rowsWith.begin(), program.rowsWith.end(),
+                                      [&](const std::string& wanted) { return text.find(wanted) != std::string::npos; });
+        if (!kept) screen.cells[row].clear();
+    }
+    return screen;
+}
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
@@ -321,7 +342,8 @@ void expectSameScreen(const Program& program, const TempDir& root) {
     s.sendKeys({"Enter"});
     ASSERT_TRUE(runSteps(s, program)) << "hosted\n" << s.screenDump();
     std::string diff;
-    s.waitUntil([&] { return (diff = differences(screenOf(s), reference)).empty(); }, 3000);
+    const Screen compared = comparedRows(reference, reference, program);
+    s.waitUntil([&] { return (diff = differences(comparedRows(screenOf(s), reference, program), compared)).empty(); }, 3000);
     EXPECT_EQ(diff, "") << program.name << "\n" << s.screenDump();
 }
 
@@ -391,6 +413,15 @@ TEST(Conformance, Dialog) {
     expectSameScreen({"dialog", "dialog --title Question --yesno 'Go on with the download?' 8 40", "download",
                       {keys({"Tab"})}},
                      root);
+}
+
+// htop's meters and processes change by the second: its column heads and
+// key bar are compared (colours and all).
+TEST(Conformance, HtopFirstScreen) {
+    TempDir root;
+    Program program{"htop", "HOME=$PWD htop", "F10Quit", {}};
+    program.rowsWith = {"PID USER", "F10Quit"};
+    expectSameScreen(program, root);
 }
 
 TEST(Conformance, MidnightCommanderPanels) {
