@@ -565,10 +565,17 @@ TEST(HostedConsole, RichCellsKeepTheChildsCharactersColoursAndStyle) {
         EXPECT_EQ(attrAt(c.column, 1), c.shown.attr) << c.column;
         EXPECT_TRUE(richCellShows(c.column - 1)) << c.column;
     }
-    // Drawn over by the program, a cell is the program's again.
+    // Drawn over by the program (a window), a cell is the program's again;
+    // put back as it was (the window closed), it is the child's.
+    const Cell saved = screenCell(1, 1);
     putText(1, 1, 14, 1, "x");
     EXPECT_FALSE(richCellShows(0));
     EXPECT_TRUE(richCellShows(1));
+    screenCell(1, 1) = saved;
+    EXPECT_TRUE(richCellShows(0));
+    // A cleared screen is the program's.
+    clearScreen();
+    EXPECT_FALSE(richCellShows(1));
 }
 
 TEST(HostedConsole, RestoringTheCursorRestoresItsCharacterSets) {
