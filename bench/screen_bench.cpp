@@ -7,6 +7,7 @@
 //   screen_bench bigdir <build dir> <folder> [rounds]
 //                                               the selector's first page, vs ls -f
 //   screen_bench makefiles <folder> <count>     fills a folder once for bigdir
+//   screen_bench flood <build dir> [rounds]     cat of 20 MB in the hosted console, vs a tmux pane
 //   screen_bench line <name> <peer> <decimals> <ours...> -- <theirs...>
 //                                               prints a figure measured elsewhere
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -433,6 +435,150 @@ int makeFiles(const std::string& folder, long count) {
     return 0;
 }
 
+// ---- cat of 20 MB in the hosted console ---------------------------------------
+
+constexpr size_t kFloodBytes = 20u << 20;
+constexpr int kFloodTimeoutMs = 60000;
+
+// A tmux server of our own (its socket in the scratch folder), gone with the object.
+class Tmux {
+public:
+    // A server of its own each time: one just killed may still hold its socket.
+    explicit Tmux(const Stage& stage)
+        : socket_(stage.scratch.path() + "/tmux-socket-" + std::to_string(++servers_)), config_(stage.scratch.write(
+              "tmux.conf", "set -g status off\nset -g default-terminal tmux-256color\n")) {}
+    ~Tmux() { run({"kill-server"}); }
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    // A detached 80x25 session running argv, with variables added to ours.
+    void start(const std::vector<std::string>& argv, const Environment& environment) {
+        std::vector<std::string> args = {"new-session", "-d", "-x", "80", "-y", "25"};
+        for (const auto& [name, value] : environment) args.insert(args.end(), {"-e", name + "=" + value});
+        args.insert(args.end(), argv.begin(), argv.end());
+        run(args);
+    }
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args = {"send-keys"};
+        args.insert(args.end(), names.begin(), names.end());
+        run(args);
+    }
+    std::string screen() const { return run({"capture-pane", "-p"}); }
+    // Until the text shows (or, with shown false, is gone).
+    void waitFor(const std::string& text, bool shown = true) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        while ((run({"capture-pane", "-p"}).find(text) != std::string::npos) != shown) {
+            if (Clock::now() > deadline) fail("\"" + text + "\" did not show in tmux:\n" + run({"capture-pane", "-p"}));
+            usleep(20000);
+        }
+    }
+
+private:
+    // tmux's standard output; the command is an argument vector. The server
+    // that the first command starts keeps what it was given as standard
+    // output, so only a command that needs its output gets a pipe.
+    std::string run(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv = {"tmux", "-S", socket_, "-f", config_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const bool wantOutput = args.front() == "capture-pane";
+        int out[2];
+        if (pipe(out) != 0) fail("pipe");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(wantOutput ? out[1] : null, STDOUT_FILENO);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDERR_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> pointers;
+            for (std::string& word : argv) pointers.push_back(word.data());
+            pointers.push_back(nullptr);
+            execvp("tmux", pointers.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return text;
+    }
+
+    static inline int servers_ = 0;
+    std::string socket_;
+    std::string config_;
+};
+
+// What is timed: cat of the file, measured by the shell around it, in
+// microseconds written to a file when done.
+std::string floodScript(const Stage& stage) {
+    return stage.scratch.write("flood.sh",
+                               "s=$(date +%s%N); cat \"$1\"; e=$(date +%s%N); echo $(( (e - s) / 1000 )) > \"$2.part\"; "
+                               "mv \"$2.part\" \"$2\"\n");
+}
+
+std::string floodText(const Stage& stage) {
+    std::string line = "The quick brown fox jumps over the lazy dog, line after line of plain text 0123\n";
+    std::string text;
+    text.reserve(kFloodBytes + line.size());
+    while (text.size() < kFloodBytes) text += line;
+    return stage.scratch.write("flood.txt", text);
+}
+
+double waitForMicroseconds(const std::string& path, Tmux& tmux) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kFloodTimeoutMs);
+    while (!fs::exists(path)) {
+        if (Clock::now() > deadline) fail("cat did not end in time:\n" + tmux.screen());
+        usleep(20000);
+    }
+    double microseconds = 0;
+    std::ifstream(path) >> microseconds;
+    fs::remove(path);
+    return microseconds / 1000.0;
+}
+
+double catInPlainPane(const Stage& stage, const std::string& script, const std::string& text) {
+    const std::string done = stage.scratch.path() + "/flood-done";
+    Tmux tmux(stage);
+    tmux.start({"sh", script, text, done}, {});
+    return waitForMicroseconds(done, tmux);
+}
+
+double catInHostedConsole(const Stage& stage, const std::string& script, const std::string& text) {
+    const std::string done = stage.scratch.path() + "/flood-done";
+    Tmux tmux(stage);
+    Environment environment = stage.environment();
+    environment.erase("TERM");
+    environment.erase("LC_ALL");
+    environment["COMSPEC"] = "/bin/sh";
+    tmux.start({stage.build + "/foldrix"}, environment);
+    tmux.waitFor("MAIN MENU");
+    tmux.keys({"f"});
+    tmux.waitFor("Print man");
+    tmux.keys({"Enter"});
+    tmux.waitFor("MAIN MENU", false);  // the shell's screen
+    usleep(200000);
+    tmux.keys({"-l", "sh " + script + " " + text + " " + done});
+    tmux.keys({"Enter"});
+    return waitForMicroseconds(done, tmux);
+}
+
+int runFlood(const Stage& stage, int rounds) {
+    const std::string script = floodScript(stage);
+    const std::string text = floodText(stage);
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(catInHostedConsole(stage, script, text));
+        theirs.push_back(catInPlainPane(stage, script, text));
+    }
+    printFigure("cat of 20 MB, hosted console in tmux (ms)", ours, "tmux", theirs, 0);
+    return 0;
+}
+
 // ---- a figure measured elsewhere ----------------------------------------------
 
 int printLine(int argc, char** argv) {
@@ -463,6 +609,7 @@ int runFigure(int argc, char** argv) {
     if (figure == "startup") return runStartup(stage, roundsArgument(argc, argv, 3, 10));
     if (figure == "idle") return runIdle(stage, roundsArgument(argc, argv, 3, 3));
     if (figure == "bars") return runBars(stage);
+    if (figure == "flood") return runFlood(stage, roundsArgument(argc, argv, 3, 5));
     if (figure == "bigdir" && argc > 3)
         return runBigFolder(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 5));
     fail("unknown figure " + figure);

@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <cstdarg>
@@ -34,6 +35,8 @@ struct ConsoleState {
     std::deque<uint8_t> keys;
     MouseState mouse;
     ConsoleBackend* backend = nullptr;
+    RichCell rich[kScreenCells];
+    uint64_t richVersion = 0;
 };
 
 ConsoleState& state() {
@@ -57,6 +60,26 @@ long cellIndex(int column, int row) {
 }  // namespace
 
 Cell* screenGrid() { return state().grid; }
+
+bool RichCell::operator==(const RichCell& o) const {
+    return std::equal(text, text + kRichChars, o.text) && foreground == o.foreground &&
+           background == o.background && style == o.style && shown.ch == o.shown.ch && shown.attr == o.shown.attr;
+}
+
+RichCell* richCells() { return state().rich; }
+void richCellsChanged() { ++state().richVersion; }
+uint64_t richCellsVersion() { return state().richVersion; }
+
+void clearRichCells() {
+    for (RichCell& cell : state().rich) cell.text[0] = 0;
+    richCellsChanged();
+}
+
+bool richCellShows(int index) {
+    const RichCell& cell = state().rich[index];
+    const Cell& below = state().grid[index];
+    return cell.text[0] != 0 && cell.shown.ch == below.ch && cell.shown.attr == below.attr;
+}
 
 Cell& screenCell(int column, int row) { return state().grid[cellIndex(column, row)]; }
 
@@ -104,6 +127,7 @@ void paintAttributes(int column, int row, int count, int foreground, int backgro
 void fillScreen(int character, int foreground, int background) {
     const uint8_t attr = attributeOf(foreground, background);
     for (int i = 0; i < kScreenCells; ++i) state().grid[i] = Cell{static_cast<uint8_t>(character), attr};
+    clearRichCells();
 }
 
 void hideCursor() { state().cursorShown = false; }
@@ -118,6 +142,7 @@ int cursorRow() { return state().cursorRow; }
 
 void clearScreen() {
     for (int i = 0; i < kScreenCells; ++i) state().grid[i] = Cell{' ', state().textAttr};
+    clearRichCells();
     moveCursor(1, 1);
 }
 
@@ -270,4 +295,5 @@ void resetConsole() {
     s.bright = false;
     s.keys.clear();
     s.mouse = MouseState{};
+    clearRichCells();
 }

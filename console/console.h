@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
@@ -18,6 +19,37 @@ struct Cell {
     uint8_t ch;
     uint8_t attr;
 };
+
+// A hosted child's screen is a modern terminal's: each cell it wrote keeps
+// the child's character (with combining marks; a wide one over two cells),
+// colours (256-colour index or RGB) and style. The grid holds the DOS cell
+// that stands for it (`shown`: the CP437 glyph or '?', the nearest of the 16
+// colours); a rich cell is drawn only while the grid cell below still holds
+// exactly that, so whatever the program draws over a child's output (and
+// puts back) shows as usual. fillScreen, clearScreen and resetConsole drop
+// every rich cell.
+constexpr int kRichChars = 4;            // a character and up to three combining marks
+constexpr uint32_t kRgbColour = 1u << 24;  // colour = kRgbColour | 0xRRGGBB, else an index 0-255
+namespace rich {
+constexpr uint8_t Bold = 1, Underline = 2, Italic = 4, Blink = 8, Reverse = 16,
+                  WideLeft = 32,   // a wide character; the next cell is its right half
+                  WideRight = 64;  // the right half of the wide character before it
+}  // namespace rich
+struct RichCell {
+    char32_t text[kRichChars] = {};  // text[0] == 0: no rich cell here
+    uint32_t foreground = 7, background = 0;  // as the child asked, reverse already applied
+    uint8_t style = 0;
+    Cell shown{' ', 7};
+    bool operator==(const RichCell& o) const;
+    bool operator!=(const RichCell& o) const { return !(*this == o); }
+};
+RichCell* richCells();                    // kScreenCells, row by row
+// After writing rich cells: the backend draws them at the next present.
+void richCellsChanged();
+uint64_t richCellsVersion();
+void clearRichCells();
+// The rich cell at `index` (0-based on the visible screen) stands for the grid cell.
+bool richCellShows(int index);
 
 // Screen grid
 Cell* screenGrid();                       // kBufferCells cells
@@ -133,6 +165,20 @@ public:
     // Called when the attribute bit 7 setting changes, or the whole screen
     // must be sent again.
     virtual void invalidate() {}
+    // A hosted child on a real terminal types with the terminal's own bytes,
+    // which a terminal of its own would have sent it. While passing is on,
+    // keys do not reach the queue and pollInput is not called:
+    // readPassedInput appends what arrived, without waiting (a resize or a
+    // terminal that went away is handled as pollInput would). passInput
+    // returns false where there is no terminal (keys come from the queue);
+    // turning it off puts back the input modes the program itself uses.
+    virtual bool passInput(bool on) {
+        (void)on;
+        return false;
+    }
+    virtual void readPassedInput(std::string& bytes) { (void)bytes; }
+    // Controls that set the terminal's input modes, sent as they are.
+    virtual void setPassedInputModes(const std::string& controls) { (void)controls; }
 };
 
 void setConsoleBackend(ConsoleBackend* backend);

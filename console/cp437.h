@@ -10,3 +10,5 @@ int unicodeToCp437(char32_t codepoint);
 // Colour numbers 0-15: DOS order (1 blue, 4 red) against ANSI order (1 red, 4 blue).
 int dosToAnsiColor(int dos);
 int ansiToDosColor(int ansi);
+// The VGA palette: 0xRRGGBB of DOS colour 0-15 (blue 0x0000AA, brown 0xAA5500, ...).
+uint32_t dosColorRgb(int dos);

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -135,13 +136,67 @@ TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colou
     return style;
 }
 
-ColourPairs::Lookup ColourPairs::find(int foreground, int background) {
-    for (size_t i = 0; i < pairs_.size(); ++i) {
-        if (pairs_[i].foreground == foreground && pairs_[i].background == background)
-            return {static_cast<int>(i) + 1, false};
+int nearestXterm256(uint32_t rgb) {
+    static const int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+    const int channel[3] = {static_cast<int>((rgb >> 16) & 255), static_cast<int>((rgb >> 8) & 255),
+                            static_cast<int>(rgb & 255)};
+    int cube[3], distance = 0;
+    for (int c = 0; c < 3; ++c) {
+        cube[c] = 0;
+        for (int level = 1; level < 6; ++level)
+            if (std::abs(kCubeLevels[level] - channel[c]) < std::abs(kCubeLevels[cube[c]] - channel[c])) cube[c] = level;
+        distance += (kCubeLevels[cube[c]] - channel[c]) * (kCubeLevels[cube[c]] - channel[c]);
     }
+    const int average = (channel[0] + channel[1] + channel[2]) / 3;
+    const int grey = std::clamp((average - 8 + 5) / 10, 0, 23);  // the ramp runs 8, 18, ... 238
+    int greyDistance = 0;
+    for (int c = 0; c < 3; ++c) greyDistance += (8 + 10 * grey - channel[c]) * (8 + 10 * grey - channel[c]);
+    if (greyDistance < distance) return 232 + grey;
+    return 16 + 36 * cube[0] + 6 * cube[1] + cube[2];
+}
+
+int vgaColourIndex(int ansi) { return nearestXterm256(dosColorRgb(ansiToDosColor(ansi & 15))); }
+
+bool vgaPaletteWanted(int colours, const char* foldrixColors) {
+    return colours >= 256 && !(foldrixColors && std::strcmp(foldrixColors, "terminal") == 0);
+}
+
+TerminalStyle withVgaPalette(TerminalStyle style) {
+    style.foreground = vgaColourIndex(style.foreground);
+    style.background = vgaColourIndex(style.background);
+    return style;
+}
+
+namespace {
+
+// A rich colour the terminal can show as itself, or -1.
+int shownColour(uint32_t colour, int colours) {
+    if (colour >= kRgbColour) return colours >= 256 ? nearestXterm256(colour & 0xFFFFFF) : -1;
+    return static_cast<int>(colour) < colours ? static_cast<int>(colour) : -1;
+}
+
+}  // namespace
+
+TerminalStyle richTerminalStyle(const RichCell& cell, int colours) {
+    // The DOS cell's colours, bit 7 as a bright background.
+    TerminalStyle style = terminalStyle(cell.shown.attr, true, colours);
+    if (colours >= kBrightPalette) {
+        if (const int fg = shownColour(cell.foreground, colours); fg >= 0) style.foreground = fg;
+        if (const int bg = shownColour(cell.background, colours); bg >= 0) style.background = bg;
+    }
+    style.bold = style.bold || (cell.style & rich::Bold);
+    style.blink = cell.style & rich::Blink;
+    style.underline = cell.style & rich::Underline;
+    style.italic = cell.style & rich::Italic;
+    return style;
+}
+
+ColourPairs::Lookup ColourPairs::find(int foreground, int background) {
+    const uint32_t key = (static_cast<uint32_t>(foreground) << 16) | static_cast<uint16_t>(background);
+    if (const auto found = numbers_.find(key); found != numbers_.end()) return {found->second, false};
     if (static_cast<int>(pairs_.size()) + 1 < capacity_) {
         pairs_.push_back({foreground, background});
+        numbers_[key] = static_cast<int>(pairs_.size());
         return {static_cast<int>(pairs_.size()), true};
     }
     for (size_t i = 0; i < pairs_.size(); ++i) {
@@ -441,6 +496,9 @@ FILE* openCursesOutput() {
 
 // ---- The backend -------------------------------------------------------------
 
+// init_pair takes a short.
+constexpr int kMaxColourPairs = 32767;
+
 // DECSCUSR style of the PC's cursor: a blinking underline.
 constexpr int kUnderlineCursorStyle = 3;
 
@@ -453,10 +511,12 @@ PreparedBytes underlineCursorBytes() {
 
 class TerminalConsole : public ConsoleBackend {
 public:
-    explicit TerminalConsole(SCREEN* screen)
+    TerminalConsole(SCREEN* screen, bool clicks)
         : screen_(screen),
+          clicks_(clicks),
           colours_(has_colors() ? COLORS : 0),
-          pairs_(has_colors() ? COLOR_PAIRS : 0),
+          vgaPalette_(vgaPaletteWanted(colours_, std::getenv("FOLDRIX_COLORS"))),
+          pairs_(has_colors() ? std::min(COLOR_PAIRS, kMaxColourPairs) : 0),
           underlineCursor_(underlineCursorBytes()) {}
 
     void present() override;
@@ -475,6 +535,11 @@ public:
     }
     int inputFd() override { return STDIN_FILENO; }
     void invalidate() override { fullRedraw_ = true; }
+    bool passInput(bool on) override;
+    void readPassedInput(std::string& bytes) override;
+    void setPassedInputModes(const std::string& controls) override {
+        if (g_restore.active) writeToTerminal(controls.data(), controls.size());
+    }
 
     // After a resize or a stay outside curses: repaint every cell.
     void repaintAll() {
@@ -491,16 +556,30 @@ private:
     bool gridChanged() const;
     void drawChanges();
     void drawCell(int index, const Cell& cell, bool bright);
+    void drawRichCell(int index, const RichCell& cell, bool wide);
+    void drawText(int index, const wchar_t* text, const TerminalStyle& style);
+    bool drawsWide(int index) const;
+    bool cellsChanged(int index, int count, bool wide) const;
+    void drawUnit(int index, bool wide, bool bright);
     void startOver();
     bool cursorInPlace() const;
     void placeCursor();
     void askForUnderlineCursor();
     void onResize();
 
+    void restoreInputModes();
+
     SCREEN* screen_;
+    bool clicks_;  // the terminal was asked to report clicks
     int colours_;
+    bool vgaPalette_;  // DOS cells in the VGA palette
     ColourPairs pairs_;
     Cell shadow_[kScreenCells] = {};
+    // What of the rich cells was drawn: a cell drawn rich, and how.
+    RichCell shadowRich_[kScreenCells];
+    bool shadowRichShown_[kScreenCells] = {};
+    bool shadowWide_[kScreenCells] = {};
+    uint64_t shadowRichVersion_ = 0;
     bool shadowBright_ = false;
     bool fullRedraw_ = true;
     bool noticeShown_ = false;
@@ -534,8 +613,30 @@ void TerminalConsole::showNotice() {
 }
 
 void TerminalConsole::drawCell(int index, const Cell& cell, bool bright) {
+    const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
     const TerminalStyle style = terminalStyle(cell.attr, bright, colours_);
-    attr_t attrs = (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0);
+    drawText(index, text, vgaPalette_ ? withVgaPalette(style) : style);
+}
+
+// A rich cell shows its own character where the terminal can show it with
+// the width the child gave it, else the DOS cell's glyph.
+void TerminalConsole::drawRichCell(int index, const RichCell& cell, bool wide) {
+    wchar_t text[kRichChars + 1] = {};
+    const int width = wcwidth(static_cast<wchar_t>(cell.text[0]));
+    if (width == (wide ? 2 : 1)) {
+        for (int i = 0; i < kRichChars && cell.text[i]; ++i) {
+            if (i > 0 && wcwidth(static_cast<wchar_t>(cell.text[i])) != 0) break;  // not a combining mark
+            text[i] = static_cast<wchar_t>(cell.text[i]);
+        }
+    } else {
+        text[0] = static_cast<wchar_t>(cp437ToUnicode(cell.shown.ch));
+    }
+    drawText(index, text, richTerminalStyle(cell, colours_));
+}
+
+void TerminalConsole::drawText(int index, const wchar_t* text, const TerminalStyle& style) {
+    attr_t attrs = (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0) | (style.underline ? A_UNDERLINE : 0) |
+                   (style.italic ? A_ITALIC : 0);
     int pair = 0;
     if (colours_ > 0) {
         const ColourPairs::Lookup found = pairs_.find(style.foreground, style.background);
@@ -545,7 +646,6 @@ void TerminalConsole::drawCell(int index, const Cell& cell, bool bright) {
     } else if (style.background != 0) {
         attrs |= A_REVERSE;  // no colours at all: keep coloured bars visible
     }
-    const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
     cchar_t cc;
     setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
     // The bottom-right cell reports an error because the cursor cannot move on;
@@ -592,7 +692,38 @@ void TerminalConsole::askForUnderlineCursor() {
 
 bool TerminalConsole::gridChanged() const {
     return fullRedraw_ || noticeShown_ || brightBackgrounds() != shadowBright_ ||
-           std::memcmp(screenGrid(), shadow_, sizeof shadow_) != 0;
+           richCellsVersion() != shadowRichVersion_ || std::memcmp(screenGrid(), shadow_, sizeof shadow_) != 0;
+}
+
+// A wide character whose both halves still stand for their grid cells.
+bool TerminalConsole::drawsWide(int index) const {
+    const RichCell* cells = richCells();
+    return index % kScreenCols < kScreenCols - 1 && (cells[index].style & rich::WideLeft) && richCellShows(index) &&
+           (cells[index + 1].style & rich::WideRight) && richCellShows(index + 1);
+}
+
+bool TerminalConsole::cellsChanged(int index, int count, bool wide) const {
+    const Cell* grid = screenGrid();
+    for (int i = index; i < index + count; ++i) {
+        const bool richShown = richCellShows(i);
+        if (grid[i].ch != shadow_[i].ch || grid[i].attr != shadow_[i].attr || richShown != shadowRichShown_[i] ||
+            (richShown && richCells()[i] != shadowRich_[i]) || (i == index && wide != shadowWide_[i]))
+            return true;
+    }
+    return false;
+}
+
+// One cell, or both halves of a wide character.
+void TerminalConsole::drawUnit(int index, bool wide, bool bright) {
+    const int count = wide ? 2 : 1;
+    if (richCellShows(index)) drawRichCell(index, richCells()[index], wide);
+    else drawCell(index, screenGrid()[index], bright);
+    for (int i = index; i < index + count; ++i) {
+        shadow_[i] = screenGrid()[i];
+        shadowRichShown_[i] = richCellShows(i);
+        if (shadowRichShown_[i]) shadowRich_[i] = richCells()[i];
+        shadowWide_[i] = i == index && wide;
+    }
 }
 
 void TerminalConsole::present() {
@@ -613,18 +744,20 @@ void TerminalConsole::drawChanges() {
         noticeShown_ = false;
         fullRedraw_ = true;
     }
-    const Cell* grid = screenGrid();
     const bool bright = brightBackgrounds();
     const bool all = fullRedraw_ || bright != shadowBright_;
     bool changed = all;
     for (int i = 0; i < kScreenCells; ++i) {
-        if (!all && grid[i].ch == shadow_[i].ch && grid[i].attr == shadow_[i].attr) continue;
-        drawCell(i, grid[i], bright);
-        shadow_[i] = grid[i];
-        changed = true;
+        const bool wide = drawsWide(i);
+        if (all || cellsChanged(i, wide ? 2 : 1, wide)) {
+            drawUnit(i, wide, bright);
+            changed = true;
+        }
+        if (wide) ++i;
     }
     fullRedraw_ = false;
     shadowBright_ = bright;
+    shadowRichVersion_ = richCellsVersion();
     // Drawing moved curses' cursor; put it back where the grid wants it.
     if (changed) cursorKnown_ = false;
     placeCursor();
@@ -685,6 +818,52 @@ void TerminalConsole::takeClick() {
     if (!(event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) return;
     if (event.x < 0 || event.x >= kScreenCols || event.y < 0 || event.y >= kScreenRows) return;
     clickAt(event.x + 1, event.y + 1);
+}
+
+// What a hosted child may leave switched on is switched off however we end.
+void stopChildInputModesOnRestore() {
+    static bool added = false;
+    if (!added) appendTerminfoString("\033[?1003l\033[?1004l\033[?2004l", g_restore.sequence);
+    added = true;
+}
+
+bool TerminalConsole::passInput(bool on) {
+    if (on) stopChildInputModesOnRestore();
+    else restoreInputModes();
+    return true;
+}
+
+// The keypad and clicks as curses set them at the start.
+void TerminalConsole::restoreInputModes() {
+    if (!g_restore.active) return;
+    PreparedBytes keypadOn;
+    appendCapability("smkx", keypadOn);
+    writeToTerminal(keypadOn.bytes, keypadOn.length);
+    if (!clicks_) return;
+    g_frame.sendAsOneWrite([] {
+        mousemask(0, nullptr);  // curses sends only a change
+        reportClicks();
+    });
+}
+
+void TerminalConsole::readPassedInput(std::string& bytes) {
+    if (!g_restore.active) return;
+    if (takeNewSize()) onResize();
+    char buffer[4096];
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    while (poll(&in, 1, 0) == 1) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) endForLostTerminal();
+        if (tooSmall()) {  // as with keys: only the notice's own count
+            std::vector<TerminalInput> burst;
+            for (ssize_t i = 0; i < got; ++i) burst.push_back({false, static_cast<unsigned char>(buffer[i])});
+            leaveOnNoticeKey(burst);
+        } else {
+            bytes.append(buffer, static_cast<size_t>(got));
+        }
+        if (static_cast<size_t>(got) < sizeof buffer) return;
+    }
 }
 
 void TerminalConsole::leaveOnNoticeKey(const std::vector<TerminalInput>& burst) {
@@ -756,7 +935,7 @@ bool terminalStart(std::string* error) {
     static bool registered = false;
     if (!registered) registered = std::atexit(terminalShutdown) == 0;
 
-    g_console = new TerminalConsole(screen);
+    g_console = new TerminalConsole(screen, clicks);
     werase(stdscr);
     g_console->repaintAll();
     setConsoleBackend(g_console);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Sets the terminal up and installs the terminal console backend. False (with
@@ -50,12 +51,30 @@ struct TerminalStyle {
     int background;
     bool bold;   // bright foreground on an 8-colour terminal
     bool blink;  // attribute bit 7 while blinking is selected
+    bool underline = false;
+    bool italic = false;
     bool operator==(const TerminalStyle& o) const {
         return foreground == o.foreground && background == o.background && bold == o.bold &&
-               blink == o.blink;
+               blink == o.blink && underline == o.underline && italic == o.italic;
     }
 };
 TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colours);
+
+// How a hosted child's rich cell shows: its own colours where the terminal
+// has them (RGB as the nearest of xterm's 256 on a 256-colour terminal),
+// else those of the DOS cell that stands for it; a bright background is
+// never shown as blinking; bold, underline, italic and blink as asked.
+struct RichCell;
+TerminalStyle richTerminalStyle(const RichCell& cell, int colours);
+// On a terminal of 256 colours the DOS screens show the VGA palette, whatever
+// the terminal's own theme: the index of xterm's 256 nearest to the VGA
+// colour of ANSI colour 0-15. FOLDRIX_COLORS=terminal keeps the terminal's
+// own 16 colours; terminals of fewer colours always do.
+int vgaColourIndex(int ansi);
+bool vgaPaletteWanted(int colours, const char* foldrixColors);
+TerminalStyle withVgaPalette(TerminalStyle style);
+// The xterm 256-colour index nearest to 0xRRGGBB (from the 6x6x6 cube and the grey ramp).
+int nearestXterm256(uint32_t rgb);
 
 // Colour pairs handed out as they are first needed. Pair 0 is the terminal's
 // own default, so pairs run from 1 to capacity - 1. When they run out, a pair
@@ -75,4 +94,5 @@ private:
     };
     int capacity_;
     std::vector<Entry> pairs_;  // pair n is pairs_[n - 1]
+    std::unordered_map<uint32_t, int> numbers_;  // (foreground, background) -> pair
 };

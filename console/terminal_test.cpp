@@ -108,6 +108,60 @@ TEST(TerminalColours, AttributesMapToTerminalColours) {
     }
 }
 
+TEST(TerminalColours, RichCellsShowTheirOwnColoursWhereTheTerminalHasThem) {
+    struct Case {
+        uint32_t foreground, background;
+        uint8_t style;
+        uint8_t shownAttr;
+        int colours;
+        TerminalStyle expected;
+    };
+    const Case cases[] = {
+        {1, 0, rich::Bold, 0x0C, 256, {1, 0, true, false}},            // bold red stays red, and bold
+        {196, 17, 0, 0x4C, 256, {196, 17, false, false}},              // 256 colours as they are
+        {196, 17, 0, 0x4C, 16, {9, 1, false, false}},                  // ... or the DOS cell's
+        {kRgbColour | 0xFF0000, kRgbColour | 0x000000, 0, 0x0C, 256, {196, 16, false, false}},
+        {0, 9, rich::Reverse, 0xC0, 256, {0, 9, false, false}},         // a bright background never blinks
+        {0, 9, 0, 0xC0, 8, {0, 1, false, false}},
+        {7, 0, rich::Underline | rich::Italic | rich::Blink, 0x07, 256, {7, 0, false, true, true, true}},
+        {15, 0, 0, 0x0F, 8, {7, 0, true, false}},                       // bright on 8 colours: bold
+    };
+    for (const Case& c : cases) {
+        RichCell cell;
+        cell.text[0] = 'x';
+        cell.foreground = c.foreground;
+        cell.background = c.background;
+        cell.style = c.style;
+        cell.shown = Cell{'x', c.shownAttr};
+        EXPECT_EQ(richTerminalStyle(cell, c.colours), c.expected) << c.foreground << " on " << c.background;
+    }
+}
+
+TEST(TerminalColours, DosScreensShowTheVgaPaletteOn256Colours) {
+    // ANSI colour -> xterm index of the VGA colour: black, blue 0000AA,
+    // brown AA5500, light grey AAAAAA, dark grey 555555, yellow FFFF55, white.
+    const std::pair<int, int> cases[] = {{0, 16}, {4, 19}, {3, 130}, {7, 248}, {8, 240}, {11, 227}, {15, 231}};
+    for (const auto& [ansi, index] : cases) EXPECT_EQ(vgaColourIndex(ansi), index) << ansi;
+    const TerminalStyle yellowOnBlue = withVgaPalette(terminalStyle(0x1E, true, 256));
+    EXPECT_EQ(yellowOnBlue.foreground, 227);
+    EXPECT_EQ(yellowOnBlue.background, 19);
+
+    EXPECT_TRUE(vgaPaletteWanted(256, nullptr));
+    EXPECT_TRUE(vgaPaletteWanted(1 << 24, ""));
+    EXPECT_FALSE(vgaPaletteWanted(256, "terminal"));
+    EXPECT_FALSE(vgaPaletteWanted(88, nullptr));
+    EXPECT_FALSE(vgaPaletteWanted(16, nullptr));
+    EXPECT_FALSE(vgaPaletteWanted(8, nullptr));
+}
+
+TEST(TerminalColours, RgbTakesTheNearestOfXterms256) {
+    const std::pair<uint32_t, int> cases[] = {
+        {0x000000, 16}, {0xFFFFFF, 231}, {0xFF0000, 196}, {0x0000AA, 19}, {0x808080, 244},
+        {0x080808, 232}, {0xEEEEEE, 255}, {0x5F87AF, 67},
+    };
+    for (const auto& [rgb, index] : cases) EXPECT_EQ(nearestXterm256(rgb), index) << std::hex << rgb;
+}
+
 TEST(TerminalColours, PairsAreHandedOutOnceAndRunningOutKeepsTheBackground) {
     ColourPairs pairs(4);  // pairs 1 to 3; 0 is the terminal's own
     const auto yellowOnBlue = pairs.find(11, 4);

@@ -1,6 +1,6 @@
-// What the files of the DOS world share behind platform/dos.h: the drive
+// What the files of the DOS world share behind dos/dos.h: the drive
 // table, host paths, device-error requests, a folder's listing and the walk
-// of a DOS path over host folders. Not for use outside platform/dos_*.cpp.
+// of a DOS path over host folders. Not for use outside dos/.
 #pragma once
 
 #include <dirent.h>

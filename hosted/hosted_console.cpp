@@ -22,6 +22,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "hosted/hosted_emulator.h"
+#include "hosted/hosted_input.h"
 
 extern char** environ;
 
@@ -309,10 +310,19 @@ private:
 class Session {
 public:
     Session(int master, ChildProcess& process, ConsoleBackend* backend)
-        : master_(master), process_(process), tap_(backend) {
+        : master_(master), process_(process), tap_(backend), passing_(backend->passInput(true)) {
         emulator_.loadGrid();
         lastFrame_ = Clock::now() - kFrame;
+        if (passing_) backend->setPassedInputModes(inputModes_.controls());
     }
+    // The terminal's input modes go back to the program's.
+    ~Session() {
+        if (!passing_) return;
+        tap_.inner()->setPassedInputModes(ChildInputModes().controls());
+        tap_.inner()->passInput(false);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void run() {
         const bool headless = tap_.inputFd() < 0;
@@ -385,6 +395,7 @@ private:
             const ssize_t got = read(master_, buffer, sizeof buffer);
             if (got > 0) {
                 emulator_.feed(buffer, static_cast<size_t>(got));
+                if (passing_) inputModes_.follow(buffer, static_cast<size_t>(got));
                 total += static_cast<size_t>(got);
             } else if (got < 0 && errno == EINTR) {
                 continue;
@@ -395,6 +406,7 @@ private:
         }
         if (total == 0) return;
         dirty_ = true;
+        if (inputModes_.takeChange()) tap_.inner()->setPassedInputModes(inputModes_.controls());
         writePending();  // answers to the child's queries
         const Clock::time_point now = Clock::now();
         const Clock::duration since = now - lastGulp_;
@@ -417,8 +429,10 @@ private:
         }
     }
 
+    // Keys from the queue (all of them on the headless console, those typed
+    // before the child started on a terminal), then the terminal's own bytes.
     void takeKeys(int waitMs) {
-        tap_.inner()->pollInput(waitMs);
+        if (!passing_) tap_.inner()->pollInput(waitMs);
         while (keyPressed()) {
             const int code = readKey();
             const int scan = code == 0 && keyPressed() ? readKey() : 0;
@@ -429,7 +443,24 @@ private:
             }
             emulator_.typeKey(code, scan);
         }
+        if (passing_ && !takePassedInput()) return;
         writePending();
+    }
+
+    // False when the escape ended the child.
+    bool takePassedInput() {
+        std::string bytes, forChild;
+        tap_.inner()->readPassedInput(bytes);
+        passedInput_.pass(bytes.data(), bytes.size(), inputModes_.mouseReports(), forChild);
+        for (size_t at = forChild.find(static_cast<char>(kChildEscapeKey)); at != std::string::npos;
+             at = forChild.find(static_cast<char>(kChildEscapeKey), at + 1)) {
+            if (escape_.press()) {
+                process_.killSession();
+                return false;
+            }
+        }
+        emulator_.output() += forChild;
+        return true;
     }
 
     void draw(bool force) {
@@ -454,6 +485,9 @@ private:
     ChildProcess& process_;
     KeyTap tap_;
     HostedEmulator emulator_;
+    const bool passing_;  // the terminal's own bytes go to the child
+    ChildInputModes inputModes_;
+    PassedInput passedInput_;
     bool ptyOpen_ = true;
     bool keyboardOpen_ = true;
     ChildEscape escape_;
@@ -511,7 +545,7 @@ void printOnConsole(const std::string& text) {
         else if (ch == '\r' || ch == '\b' || ch == '\t' || ch == 7) bytes += c;
         else appendUtf8(bytes, cp437ToUnicode(ch));
     }
-    HostedEmulator emulator;
+    HostedEmulator emulator(false);
     emulator.loadGrid();
     emulator.feed(bytes.data(), bytes.size());
     emulator.render();

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -507,6 +508,85 @@ TEST(HostedEmulator, GlyphsLibvtermPutsOffTheScreenAreLeftOut) {
         EXPECT_GE(cursorRow(), 1);
         EXPECT_LE(cursorRow(), kScreenRows);
     }
+}
+
+TEST(HostedConsole, RequestsAreAnsweredAsTheReferenceTerminalAnswersThem) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("stty raw -echo; printf '\\033[>c\\033[18t'; head -c 20 | tr '\\033' E"), 0);
+    EXPECT_EQ(trimmed(screenRow(1)), "E[>84;0;0cE[8;25;80t");
+}
+
+TEST(HostedConsole, ABellRingsTheOuterTerminalAndAC1ControlMovesNothing) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("printf 'ab\\007c\\302\\212d'"), 0);
+    EXPECT_EQ(trimmed(screenRow(1)), "abcd");
+    EXPECT_EQ(console.bells(), 1u);
+}
+
+// What the child wrote at (column, row), as the rich cell keeps it.
+const RichCell& richAt(int column, int row) { return richCells()[(row - 1) * kScreenCols + column - 1]; }
+
+TEST(HostedConsole, RichCellsKeepTheChildsCharactersColoursAndStyle) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("printf '\\033[1;4;3mB\\033[0m\\346\\227\\245e\\314\\201"
+                       "\\033[38;5;196mR\\033[48;2;1;2;3mT\\033[0;7;31mV\\033[0;5;101mK\\033[0m\\342\\227\\206'"),
+              0);
+    struct Case {
+        int column;
+        std::u32string text;
+        uint32_t foreground, background;
+        uint8_t style;
+        Cell shown;
+    };
+    const Case cases[] = {
+        {1, U"B", 7, 0, rich::Bold | rich::Underline | rich::Italic, {'B', 0x0F}},
+        {2, U"\u65e5", 7, 0, rich::WideLeft, {'?', 0x07}},
+        {3, U" ", 7, 0, rich::WideRight, {' ', 0x07}},
+        {4, U"e\u0301", 7, 0, 0, {'e', 0x07}},
+        {5, U"R", 196, 0, 0, {'R', 0x04}},  // the nearest of the 16: red
+        {6, U"T", 196, kRgbColour | 0x010203, 0, {'T', 0x04}},
+        {7, U"V", 0, 1, rich::Reverse, {'V', 0x40}},       // reverse: the colours swapped
+        {8, U"K", 7, 9, rich::Blink, {'K', 0xC7}},         // a bright background, blinking text
+        {9, U"\u25c6", 7, 0, 0, {'\x04', 0x07}},            // the diamond: code page 437's
+    };
+    for (const Case& c : cases) {
+        const RichCell& cell = richAt(c.column, 1);
+        EXPECT_EQ(std::u32string(cell.text, std::find(cell.text, cell.text + kRichChars, U'\0')), c.text) << c.column;
+        EXPECT_EQ(cell.foreground, c.foreground) << c.column;
+        EXPECT_EQ(cell.background, c.background) << c.column;
+        EXPECT_EQ(cell.style, c.style) << c.column;
+        EXPECT_EQ(charAt(c.column, 1), c.shown.ch) << c.column;
+        EXPECT_EQ(attrAt(c.column, 1), c.shown.attr) << c.column;
+        EXPECT_TRUE(richCellShows(c.column - 1)) << c.column;
+    }
+    // Drawn over by the program (a window), a cell is the program's again;
+    // put back as it was (the window closed), it is the child's.
+    const Cell saved = screenCell(1, 1);
+    putText(1, 1, 14, 1, "x");
+    EXPECT_FALSE(richCellShows(0));
+    EXPECT_TRUE(richCellShows(1));
+    screenCell(1, 1) = saved;
+    EXPECT_TRUE(richCellShows(0));
+    // A cleared screen is the program's.
+    clearScreen();
+    EXPECT_FALSE(richCellShows(1));
+}
+
+TEST(HostedConsole, RestoringTheCursorRestoresItsCharacterSets) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    ASSERT_EQ(runShell("printf '\\033(0\\0337\\033(Bq\\0338q'"), 0);
+    // The ASCII q at column 1 is written over after DECRC, in line drawing again.
+    EXPECT_EQ(richAt(1, 1).text[0], U'\u2500');
+    EXPECT_EQ(charAt(1, 1), 0xC4);
+    EXPECT_EQ(charAt(2, 1), ' ');
 }
 
 TEST(HostedConsole, PrintingGoesOnBelowWhatChildrenPrinted) {

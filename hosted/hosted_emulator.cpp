@@ -13,22 +13,13 @@ namespace {
 
 // ---- colours ----------------------------------------------------------------------
 
-struct Rgb {
-    int r, g, b;
-};
-// The 16 colours of the PC text screen, in DOS order.
-constexpr Rgb kDosPalette[16] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-};
-
 int nearestDosColor(int r, int g, int b) {
     int best = 0;
     long bestDistance = -1;
     for (int i = 0; i < 16; ++i) {
-        const long dr = r - kDosPalette[i].r, dg = g - kDosPalette[i].g, db = b - kDosPalette[i].b;
+        const uint32_t rgb = dosColorRgb(i);
+        const long dr = r - static_cast<long>(rgb >> 16), dg = g - static_cast<long>((rgb >> 8) & 255),
+                   db = b - static_cast<long>(rgb & 255);
         const long distance = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || distance < bestDistance) {
             best = i;
@@ -47,12 +38,35 @@ int dosColorOf(const VTermState* state, VTermColor color, int defaultColor, bool
     return nearestDosColor(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
-// What the child draws with: libvterm's pen as one DOS attribute. The
-// default colours are those of the screen the child was given (`screen`).
+// A libvterm colour as the child asked for it: an index (the 16 ANSI
+// colours, the 256-colour palette) or RGB; the default is the screen's DOS
+// colour, as an ANSI index.
+uint32_t richColourOf(VTermColor color, int screenColor, bool isDefault) {
+    if (isDefault) return static_cast<uint32_t>(dosToAnsiColor(screenColor));
+    if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+    return kRgbColour | (static_cast<uint32_t>(color.rgb.red) << 16) | (static_cast<uint32_t>(color.rgb.green) << 8) |
+           color.rgb.blue;
+}
+
+// What the child draws with: libvterm's pen as one DOS attribute and as a
+// rich cell. The default colours are those of the screen the child was
+// given (`screen`).
 struct Pen {
     VTermColor foreground{};
     VTermColor background{};
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false, italic = false;
+
+    RichCell richCell(const VTermState* state, uint8_t screen) const {
+        RichCell cell;
+        cell.foreground = richColourOf(foreground, screen & 15, VTERM_COLOR_IS_DEFAULT_FG(&foreground));
+        cell.background = richColourOf(background, (screen >> 4) & 7, VTERM_COLOR_IS_DEFAULT_BG(&background));
+        if (reverse) std::swap(cell.foreground, cell.background);
+        cell.style = static_cast<uint8_t>((bold ? rich::Bold : 0) | (underline ? rich::Underline : 0) |
+                                          (italic ? rich::Italic : 0) | (blink ? rich::Blink : 0) |
+                                          (reverse ? rich::Reverse : 0));
+        cell.shown = Cell{' ', attribute(state, screen)};
+        return cell;
+    }
 
     uint8_t attribute(const VTermState* state, uint8_t screen) const {
         int fg = dosColorOf(state, foreground, screen & 15, VTERM_COLOR_IS_DEFAULT_FG(&foreground));
@@ -65,8 +79,47 @@ struct Pen {
     }
 };
 
+// A character code page 437 lacks but has a likeness of, else itself.
+char32_t likenessOf(char32_t ch) {
+    switch (ch) {
+        case 0x25C6: return 0x2666;  // black diamond (line drawing's) as the suit's
+        case 0x00A0: return ' ';
+        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return '-';
+        case 0x2018: case 0x2019: case 0x201A: case 0x2032: return '\'';
+        case 0x201C: case 0x201D: case 0x201E: case 0x2033: return '"';
+        // rounded corners as square ones, heavy lines as double ones
+        case 0x256D: return 0x250C;
+        case 0x256E: return 0x2510;
+        case 0x256F: return 0x2518;
+        case 0x2570: return 0x2514;
+        case 0x2501: return 0x2550;
+        case 0x2503: return 0x2551;
+        case 0x250F: return 0x2554;
+        case 0x2513: return 0x2557;
+        case 0x2517: return 0x255A;
+        case 0x251B: return 0x255D;
+        case 0x2523: return 0x2560;
+        case 0x252B: return 0x2563;
+        case 0x2533: return 0x2566;
+        case 0x253B: return 0x2569;
+        case 0x254B: return 0x256C;
+        default: return ch;
+    }
+}
+
+// libvterm draws "less/greater than or equal" of the DEC line-drawing set
+// as the slanted forms (U+2A7D, U+2A7E); xterm and tmux draw the plain ones,
+// which code page 437 has too.
+char32_t asXtermDrawsIt(char32_t ch) {
+    if (ch == 0x2A7D) return 0x2264;
+    if (ch == 0x2A7E) return 0x2265;
+    return ch;
+}
+
+// The DOS cell's glyph: the character, a likeness, or '?'.
 uint8_t dosCharOf(uint32_t ch) {
-    const int code = unicodeToCp437(ch);
+    if (ch >= 0x20 && ch < 0x7f) return static_cast<uint8_t>(ch);
+    const int code = unicodeToCp437(likenessOf(ch));
     return code < 0 ? '?' : static_cast<uint8_t>(code);
 }
 
@@ -99,14 +152,14 @@ constexpr ExtendedKey kExtendedKeys[] = {
 // moves row numbers, not cells.
 class HostedEmulator::Screen {
 public:
-    Screen() : vt_(vterm_new(kScreenRows, kScreenCols)) {
+    explicit Screen(bool richCells) : vt_(vterm_new(kScreenRows, kScreenCols)), richCells_(richCells) {
         vterm_set_utf8(vt_, 1);
         vterm_output_set_callback(vt_, &Screen::onOutput, this);
         state_ = vterm_obtain_state(vt_);
         static const VTermStateCallbacks callbacks = {
             &Screen::onPutGlyph, &Screen::onMoveCursor, &Screen::onScrollRect, &Screen::onMoveRect,
             &Screen::onErase,    nullptr,                 &Screen::onSetPenAttr, &Screen::onTermProp,
-            nullptr,               nullptr,                 nullptr,
+            &Screen::onBell,       nullptr,                 nullptr,
         };
         vterm_state_set_callbacks(state_, &callbacks, this);
         vterm_state_reset(state_, 1);
@@ -121,11 +174,14 @@ public:
     // under the cursor, as text written through DOS keeps the screen's.
     void loadGrid() {
         for (int row = 0; row < kScreenRows; ++row)
-            for (int col = 0; col < kScreenCols; ++col) cell(row, col) = screenCell(col + 1, row + 1);
+            for (int col = 0; col < kScreenCols; ++col) {
+                cell(row, col) = RichCell{};
+                cell(row, col).shown = screenCell(col + 1, row + 1);
+            }
         const uint8_t under =
             screenCell(std::clamp(cursorColumn(), 1, kScreenCols), std::clamp(cursorRow(), 1, kScreenRows)).attr;
         if ((under & 15) != ((under >> 4) & 7)) screenAttr_ = under;  // else its text would not show
-        penAttr_ = pen_.attribute(state_, screenAttr_);
+        takePen();
         const std::string home = "\x1b[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
         feed(home.data(), home.size());
         changed_ = true;
@@ -158,8 +214,13 @@ public:
     // Copies the child's screen and cursor into the grid; true when anything changed.
     bool render() {
         if (!changed_) return false;
-        for (int row = 0; row < kScreenRows; ++row)
-            std::copy(cells_[rowIndex_[row]], cells_[rowIndex_[row]] + kScreenCols, &screenCell(1, row + 1));
+        for (int row = 0; row < kScreenRows; ++row) {
+            const RichCell* from = cells_[rowIndex_[row]];
+            Cell* grid = &screenCell(1, row + 1);
+            for (int col = 0; col < kScreenCols; ++col) grid[col] = from[col].shown;
+            if (richCells_) std::copy(from, from + kScreenCols, richCells() + row * kScreenCols);
+        }
+        if (richCells_) richCellsChanged();
         moveCursor(cursor_.col + 1, cursor_.row + 1);
         if (cursorVisible_) showCursor(); else hideCursor();
         changed_ = false;
@@ -167,12 +228,24 @@ public:
     }
 
 private:
-    Cell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
+    RichCell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
 
-    void erase(VTermRect rect, uint8_t attr) {
+    // The pen as a rich cell (with its DOS cell) and what erasing leaves: the
+    // pen's background under the default foreground, as the reference
+    // terminal erases.
+    void takePen() {
+        penCell_ = pen_.richCell(state_, screenAttr_);
+        Pen eraser;
+        vterm_state_get_default_colors(state_, &eraser.foreground, &eraser.background);
+        eraser.background = pen_.background;
+        blankCell_ = eraser.richCell(state_, screenAttr_);
+        blankCell_.text[0] = ' ';
+    }
+
+    void erase(VTermRect rect) {
         rect = cutToScreen(rect);
         for (int row = rect.start_row; row < rect.end_row; ++row)
-            for (int col = rect.start_col; col < rect.end_col; ++col) cell(row, col) = Cell{' ', attr};
+            for (int col = rect.start_col; col < rect.end_col; ++col) cell(row, col) = blankCell_;
         changed_ = true;
     }
 
@@ -195,8 +268,19 @@ private:
     static int onPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         Screen& e = self(user);
         if (!onScreen(pos)) return 1;
-        e.cell(pos.row, pos.col) = Cell{dosCharOf(info->chars[0]), e.penAttr_};
-        if (info->width == 2 && pos.col + 1 < kScreenCols) e.cell(pos.row, pos.col + 1) = Cell{' ', e.penAttr_};
+        RichCell& cell = e.cell(pos.row, pos.col);
+        cell = e.penCell_;
+        cell.text[0] = asXtermDrawsIt(info->chars[0]);
+        for (int i = 1; i < kRichChars && i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
+            cell.text[i] = info->chars[i];
+        cell.shown.ch = dosCharOf(cell.text[0]);
+        if (info->width == 2 && pos.col + 1 < kScreenCols) {
+            cell.style |= rich::WideLeft;
+            RichCell& right = e.cell(pos.row, pos.col + 1);
+            right = e.penCell_;
+            right.text[0] = ' ';
+            right.style |= rich::WideRight;
+        }
         e.changed_ = true;
         return 1;
     }
@@ -217,13 +301,13 @@ private:
         int* first = e.rowIndex_ + rect.start_row;
         int* last = e.rowIndex_ + rect.end_row;
         if (std::abs(downward) >= height) {
-            e.erase(rect, e.penAttr_);
+            e.erase(rect);
         } else if (downward > 0) {
             std::rotate(first, first + downward, last);
-            e.erase(VTermRect{rect.end_row - downward, rect.end_row, 0, kScreenCols}, e.penAttr_);
+            e.erase(VTermRect{rect.end_row - downward, rect.end_row, 0, kScreenCols});
         } else if (downward < 0) {
             std::rotate(first, last + downward, last);
-            e.erase(VTermRect{rect.start_row, rect.start_row - downward, 0, kScreenCols}, e.penAttr_);
+            e.erase(VTermRect{rect.start_row, rect.start_row - downward, 0, kScreenCols});
         }
         return 1;
     }
@@ -232,7 +316,7 @@ private:
         const bool sameSize = dest.end_row - dest.start_row == src.end_row - src.start_row &&
                               dest.end_col - dest.start_col == src.end_col - src.start_col;
         if (!onScreen(dest) || !onScreen(src) || !sameSize) return 1;
-        std::vector<Cell> moved;
+        std::vector<RichCell> moved;
         for (int row = src.start_row; row < src.end_row; ++row)
             for (int col = src.start_col; col < src.end_col; ++col) moved.push_back(e.cell(row, col));
         size_t i = 0;
@@ -242,8 +326,7 @@ private:
         return 1;
     }
     static int onErase(VTermRect rect, int, void* user) {
-        Screen& e = self(user);
-        e.erase(rect, e.penAttr_);
+        self(user).erase(rect);
         return 1;
     }
     static int onSetPenAttr(VTermAttr attr, VTermValue* value, void* user) {
@@ -252,11 +335,13 @@ private:
             case VTERM_ATTR_BOLD: e.pen_.bold = value->boolean; break;
             case VTERM_ATTR_BLINK: e.pen_.blink = value->boolean; break;
             case VTERM_ATTR_REVERSE: e.pen_.reverse = value->boolean; break;
+            case VTERM_ATTR_UNDERLINE: e.pen_.underline = value->number != 0; break;
+            case VTERM_ATTR_ITALIC: e.pen_.italic = value->boolean; break;
             case VTERM_ATTR_FOREGROUND: e.pen_.foreground = value->color; break;
             case VTERM_ATTR_BACKGROUND: e.pen_.background = value->color; break;
             default: return 1;
         }
-        e.penAttr_ = e.pen_.attribute(e.state_, e.screenAttr_);
+        e.takePen();
         return 1;
     }
     static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -264,6 +349,11 @@ private:
         if (prop == VTERM_PROP_CURSORVISIBLE) e.cursorVisible_ = value->boolean;
         if (prop == VTERM_PROP_ALTSCREEN) e.switchScreen(value->boolean);
         e.changed_ = true;
+        return 1;
+    }
+    // The outer terminal rings (or flashes) for the child.
+    static int onBell(void*) {
+        consoleBackend()->bell();
         return 1;
     }
     static void onOutput(const char* bytes, size_t count, void* user) { self(user).output_.append(bytes, count); }
@@ -277,7 +367,7 @@ private:
             for (int col = 0; col < kScreenCols; ++col) {
                 if (alternate) {
                     mainScreen_[row][col] = cell(row, col);
-                    cell(row, col) = Cell{' ', penAttr_};
+                    cell(row, col) = blankCell_;
                 } else {
                     cell(row, col) = mainScreen_[row][col];
                 }
@@ -286,20 +376,22 @@ private:
 
     VTerm* vt_;
     VTermState* state_ = nullptr;
-    Cell cells_[kScreenRows][kScreenCols] = {};
+    const bool richCells_;  // the grid's rich cells are written too
+    RichCell cells_[kScreenRows][kScreenCols] = {};
     int rowIndex_[kScreenRows] = {};
-    Cell mainScreen_[kScreenRows][kScreenCols] = {};
+    RichCell mainScreen_[kScreenRows][kScreenCols] = {};
     bool onAlternate_ = false;
     Pen pen_;
     uint8_t screenAttr_ = 0x07;  // light grey on black until loadGrid
-    uint8_t penAttr_ = screenAttr_;
+    RichCell penCell_;   // what a glyph is put with
+    RichCell blankCell_;  // what erasing leaves
     VTermPos cursor_{0, 0};
     bool cursorVisible_ = true;
     bool changed_ = false;
     std::string output_;
 };
 
-HostedEmulator::HostedEmulator() : screen_(std::make_unique<Screen>()) {}
+HostedEmulator::HostedEmulator(bool richCells) : screen_(std::make_unique<Screen>(richCells)) {}
 HostedEmulator::~HostedEmulator() = default;
 
 void HostedEmulator::loadGrid() { screen_->loadGrid(); }
@@ -308,6 +400,9 @@ void HostedEmulator::feed(const char* bytes, size_t count) {
     safe_.clear();
     guard_.filter(bytes, count, safe_);
     screen_->feed(safe_.data(), safe_.size());
+    if (guard_.answers().empty()) return;
+    screen_->output() += guard_.answers();
+    guard_.answers().clear();
 }
 
 void HostedEmulator::typeKey(int code, int scan) { screen_->typeKey(code, scan); }

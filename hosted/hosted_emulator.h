@@ -1,4 +1,4 @@
-// Inside platform/ only: the screen of a hosted child. libvterm's terminal
+// Inside hosted/ only: the screen of a hosted child. libvterm's terminal
 // state reads what the child writes (through the guard) and draws it as DOS
 // cells; our keys go back as the bytes a terminal sends. Used by the hosted
 // console and by its fuzz target.
@@ -12,7 +12,9 @@
 
 class HostedEmulator {
 public:
-    HostedEmulator();
+    // With richCells the child's screen also goes to the grid's rich cells
+    // (console.h); without, only DOS cells are drawn, as DOS output is.
+    explicit HostedEmulator(bool richCells = true);
     ~HostedEmulator();
     HostedEmulator(const HostedEmulator&) = delete;
     HostedEmulator& operator=(const HostedEmulator&) = delete;

@@ -20,7 +20,15 @@
 //   for its final byte) and the last character written is passed again n
 //   times instead, at most a screenful.
 // libvterm runs in UTF-8 mode, where bytes 0x80-0x9F are text, not 8-bit
-// controls, so they pass as text.
+// controls, so they pass as text. A C1 control written as UTF-8 (U+0080 to
+// U+009F, which libvterm would put as a glyph of width -1, moving the cursor
+// back) is dropped, as a terminal that shows nothing for it does.
+// Two requests libvterm answers unlike the reference terminal (tmux) are
+// cancelled and answered here (answers()): the secondary device attributes
+// (CSI > c), which libvterm answers with a version that makes programs
+// expect features it lacks, and the text area's size in characters
+// (CSI 18 t), which it leaves unanswered. The character sets DECSC saved
+// are designated again after DECRC, which libvterm leaves out.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +38,9 @@ class VtermGuard {
 public:
     // Appends to `out` what of `bytes` libvterm may read.
     void filter(const char* bytes, size_t count, std::string& out);
+    // Answers for the child to the requests answered here, in order; the
+    // caller takes them (and clears the string).
+    std::string& answers() { return answers_; }
 
     static constexpr int kMaxCsiParameters = 16;
     static constexpr int kMaxParameterDigits = 4;
@@ -54,16 +65,28 @@ private:
     void startCsi();
     void startString(std::string& out);
     void noteText(unsigned char c);
-    void repeatLastCharacter(std::string& out) const;
+    void takeText(unsigned char c, std::string& out);
+    bool answerRequest(unsigned char final);
+    void followCharsets(unsigned char final, std::string& out);
+    void repeatLastCharacter(std::string& out);
 
     State state_ = State::Text;
-    bool escapeIntermediates_ = false;
+    std::string escapeIntermediates_;  // of the escape being read (at most two kept)
     bool csiLeaders_ = true;   // still where leader bytes (< = > ?) count
     int csiSeparators_ = 0;
     int parameterDigits_ = 0;  // significant digits of the current parameter
     bool droppingParameter_ = false;
     bool csiHasLeader_ = false;
+    unsigned char csiLeader_ = 0;
     bool csiHasIntermediates_ = false;
     int firstParameter_ = 0;
     std::string lastCharacter_;  // UTF-8 bytes of the last character written
+    bool heldC2_ = false;        // a UTF-8 lead byte that may start a C1 control
+    // The character sets designated (G0, G1) and shifted in, and those DECSC saved.
+    struct Charsets {
+        unsigned char g0 = 'B', g1 = 'B';
+        bool shifted = false;
+    };
+    Charsets charsets_, savedCharsets_;
+    std::string answers_;
 };

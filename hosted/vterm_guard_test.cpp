@@ -45,7 +45,8 @@ const Case kCases[] = {
     {"text and controls", "plain text\r\n\t\x08" "\xc3\xa9", "plain text\r\n\t\x08" "\xc3\xa9"},
     {"colours", ESC "[1;31mX" ESC "[0m", ESC "[1;31mX" ESC "[0m"},
     {"private modes", ESC "[?1049h" ESC "[?25l", ESC "[?1049h" ESC "[?25l"},
-    {"escapes with intermediates", ESC "(0q" ESC "(B" ESC "#8" ESC "7" ESC "8", ESC "(0q" ESC "(B" ESC "#8" ESC "7" ESC "8"},
+    {"escapes with intermediates", ESC "(0q" ESC "(B" ESC "#8" ESC "7" ESC "8",
+     ESC "(0q" ESC "(B" ESC "#8" ESC "7" ESC "8" ESC "(B" ESC ")B\x0f"},
     {"16 parameters pass", ESC "[" + separators(15) + "m", ESC "[" + separators(15) + "m"},
     {"colons and semicolons past the 16th", ESC "[;;;;:::::;;:::::3J", ESC "[;;;;:::::;;::::J"},
     {"17 colour parameters",
@@ -75,13 +76,23 @@ const Case kCases[] = {
      "\x9b" + separators(20) + "m\x90$qp\x9c"},
     {"bytes after ESC that libvterm skips", ESC "\x9b" "7", ESC "\x9b" "7"},
     {"REP repeats the last character", "ab" ESC "[3b", "ab" ESC "[3" CAN "bbb"},
-    {"REP counts 0 and none as 1", "a" ESC "[0b" ESC "[b", "a" ESC "[0" CAN "a" ESC "[" CAN "a"},
+    {"REP counts 0 and none as 1", "a" ESC "[0ba" ESC "[b", "a" ESC "[0" CAN "aa" ESC "[" CAN "a"},
     {"REP with nothing written before", ESC "[5bx", ESC "[5" CAN "x"},
     {"REP of a UTF-8 character after controls", "\xc3\xa9\r\n" ESC "[1m" ESC "[2b",
      "\xc3\xa9\r\n" ESC "[1m" ESC "[2" CAN "\xc3\xa9\xc3\xa9"},
     {"REP of a combining mark", "\xcc\x81" ESC "[2b", "\xcc\x81" ESC "[2" CAN "\xcc\x81\xcc\x81"},
+    {"a second REP has nothing to repeat", "x" ESC "[2b" ESC "[3by" ESC "[b", "x" ESC "[2" CAN "xx" ESC "[3" CAN "y" ESC "[" CAN "y"},
     {"REP is at most a screenful", "x" ESC "[9999b", "x" ESC "[9999" CAN + std::string(2000, 'x')},
     {"b with a leader or an intermediate is no REP", "x" ESC "[?2b" ESC "[2 b", "x" ESC "[?2b" ESC "[2 b"},
+    {"C1 controls written as UTF-8", "a\xc2\x8a" "b\xc2\x9b" "c\xc2\xa9\xc2", "abc\xc2\xa9"},
+    {"a lead byte before an escape", "\xc2" ESC "[m", "\xc2" ESC "[m"},
+    {"REP after a dropped C1 control", "x\xc2\x85" ESC "[2b", "x" ESC "[2" CAN "xx"},
+    {"requests answered by the guard", ESC "[>c" ESC "[>0c" ESC "[18t", ESC "[>" CAN ESC "[>0" CAN ESC "[18" CAN},
+    {"DECRC designates the sets DECSC saved", ESC "(0" ESC ")A\x0e" ESC "7" ESC "(B\x0f" ESC "8q",
+     ESC "(0" ESC ")A\x0e" ESC "7" ESC "(B\x0f" ESC "8" ESC "(0" ESC ")A\x0eq"},
+    {"nothing saved: the sets of a reset", ESC "(0" ESC "8" ESC "c" ESC "7" ESC "8",
+     ESC "(0" ESC "8" ESC "(B" ESC ")B\x0f" ESC "c" ESC "7" ESC "8" ESC "(B" ESC ")B\x0f"},
+    {"requests left to libvterm", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t"},
 };
 
 TEST(VtermGuard, PassesWhatLibvtermHandlesAndDropsTheRest) {
@@ -100,4 +111,13 @@ TEST(VtermGuard, OneByteAtATimeGivesTheSame) {
     for (const Case& c : kCases) EXPECT_EQ(filteredByteByByte(c.in), c.out) << c.what;
 }
 
+TEST(VtermGuard, AnswersAsTheReferenceTerminal) {
+    VtermGuard guard;
+    std::string out;
+    const std::string requests = ESC "[>c" "x" ESC "[18t" ESC "[>0c";
+    guard.filter(requests.data(), requests.size(), out);
+    EXPECT_EQ(guard.answers(), ESC "[>84;0;0c" ESC "[8;25;80t" ESC "[>84;0;0c");
+}
+
 }  // namespace
+

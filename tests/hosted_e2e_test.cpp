@@ -68,4 +68,21 @@ TEST(HostedEndToEnd, CtrlBracketThreeTimesLeavesAChildThatIgnoresEverySignal) {
     EXPECT_TRUE(s.waitForText("EXITED 0")) << s.screenDump();
 }
 
+// The outer terminal's keypad and click modes are the child's while it runs,
+// and the program's own again after it.
+TEST(HostedEndToEnd, AfterAChildTheMainMenuTakesClicksAndArrowsAgain) {
+    TempDir root;
+    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
+    TmuxSession s(foldrixUnderShell(), dosOptions(root));
+    ASSERT_TRUE(startDos(s)) << s.error() << s.screenDump();
+    s.typeText("printf '\\033[?1h\\033=\\033[?1006h'; exit");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
+    EXPECT_EQ(s.paneFormat("#{keypad_cursor_flag}#{keypad_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"), "1110");
+    // A press on "Zip", as the terminal reports it.
+    s.typeText(std::string("\x1b[M ") + static_cast<char>(32 + 30) + static_cast<char>(32 + 3));
+    EXPECT_TRUE(s.waitForText("Browse")) << s.screenDump();
+}
+
 }  // namespace
+

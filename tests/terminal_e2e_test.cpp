@@ -84,6 +84,36 @@ struct DrawCase {
     int brightRed;  // what a bright red background shows as
 };
 
+// Yellow on blue (DOS 14 on 1) as the terminal is told to draw it.
+TEST(TerminalE2E, DosColoursAreTheVgaPaletteWhereTheTerminalHas256) {
+    struct Case {
+        const char* name;
+        std::string term;
+        std::vector<std::pair<std::string, std::string>> environment;
+        int foreground, background;
+    };
+    const Case cases[] = {
+        {"256 colours: FFFF55 on 0000AA", "tmux-256color", {}, 227, 19},
+        {"the terminal's own palette asked for", "tmux-256color", {{"FOLDRIX_COLORS", "terminal"}}, 11, 4},
+        {"8 colours as before: bold brown on blue", "screen", {}, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmuxSession::Options options;
+        options.term = c.term;
+        options.environment = c.environment;
+        TmuxSession s(inShell(), options);
+        ASSERT_TRUE(s.started()) << s.error();
+        ASSERT_TRUE(s.waitForText("Press a key", kWaitMs)) << s.screenDump();
+        const TmuxSession::Cell yellow = s.cell(3, 3);
+        EXPECT_EQ(yellow.glyph, "Y");
+        EXPECT_EQ(yellow.foreground, c.foreground);
+        EXPECT_EQ(yellow.background, c.background);
+        EXPECT_EQ(yellow.dosForeground(), 14);
+        s.typeText("g");
+    }
+}
+
 TEST(TerminalE2E, FrameAndColoursLandInTheirCellsAndTheTerminalComesBack) {
     const DrawCase cases[] = {
         {"256 colours", "tmux-256color", {}, 12},

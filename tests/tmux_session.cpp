@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/test_support.h"
+#include "console/terminal.h"
 
 extern char** environ;
 
@@ -109,8 +110,12 @@ bool pollUntil(int timeoutMs, const std::function<bool()>& done) {
 }
 
 // ANSI colour order against the PC's: 1 red/blue, 3 yellow/cyan, 4 blue/red, 6 cyan/brown.
+// A colour of the VGA palette (as foldrix draws the DOS colours on a
+// 256-colour terminal) counts as the DOS colour it shows.
 int ansiToDos(int ansi) {
     static const int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int vga = 0; vga < 16 && ansi > 15; ++vga)
+        if (vgaColourIndex(vga) == ansi) ansi = vga;
     if (ansi < 0 || ansi > 15) return -1;
     return kMap[ansi & 7] + (ansi & 8);
 }
@@ -123,6 +128,14 @@ void applySgr(const std::vector<int>& params, TmuxSession::Cell& style) {
             style = TmuxSession::Cell{};
         } else if (p == 1) {
             style.bold = true;
+        } else if (p == 3) {
+            style.italic = true;
+        } else if (p == 4) {
+            style.underline = true;
+        } else if (p == 23) {
+            style.italic = false;
+        } else if (p == 24) {
+            style.underline = false;
         } else if (p == 5) {
             style.blink = true;
         } else if (p == 7) {
@@ -169,8 +182,8 @@ size_t utf8Length(unsigned char lead) {
 }  // namespace
 
 int TmuxSession::Cell::dosForeground() const {
-    if (foreground < 0 || foreground > 15) return -1;
-    return ansiToDos(foreground) | (bold ? 8 : 0);
+    const int dos = ansiToDos(foreground);
+    return dos < 0 ? -1 : dos | (bold ? 8 : 0);
 }
 
 int TmuxSession::Cell::dosBackground() const { return ansiToDos(background); }

@@ -6,7 +6,7 @@
 //   target_sources(e2e_tests PRIVATE <area>_e2e_test.cpp)
 //   add_dependencies(e2e_tests <the binaries they run>)
 // CTest runs them with FOLDRIX_BUILD_DIR set, so buildDir() (from
-// platform/testing/test_support.h) finds the binaries.
+// tests/support/test_support.h) finds the binaries.
 //
 // Use:
 //   TmuxSession s({buildDir() + "/foldrix"});       // argv, no shell involved
@@ -56,6 +56,8 @@ public:
         bool bold = false;
         bool blink = false;
         bool reverse = false;
+        bool underline = false;
+        bool italic = false;
         // PC colour numbers (1 blue, 4 red, 8-15 bright; bold counts as bright),
         // or -1 for the default colour.
         int dosForeground() const;

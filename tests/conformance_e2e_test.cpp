@@ -1,0 +1,482 @@
+// The hosted console against a reference terminal: the same program, the same
+// keys, once in a plain 80x25 tmux pane and once inside foldrix's File > DOS
+// (itself in tmux), and what the program received must be the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/foldrix_e2e.h"
+
+namespace {
+
+// A key as tmux sends it: by name, or literal text (a paste, a raw report).
+struct Key {
+    std::string name;
+    bool literal = false;
+};
+
+std::vector<Key> named(const std::vector<std::string>& names) {
+    std::vector<Key> keys;
+    for (const std::string& name : names) keys.push_back({name});
+    return keys;
+}
+
+// Every key a user types into a child: plain and modified special keys,
+// control keys, Alt with the characters that start sequences, the keypad.
+const std::vector<Key> kEveryKey = named({
+    "Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC",
+    "F1", "F2", "F5", "F10", "F11", "F12",
+    "C-Left", "C-Right", "C-Up", "S-Left", "S-Right", "S-Up", "M-Down", "M-Left", "C-S-Right",
+    "C-Home", "C-End", "C-PPage", "C-NPage", "C-DC", "C-IC", "S-Home",
+    "S-F1", "S-F5", "C-F5", "S-F10", "C-F12", "M-F3",
+    "C-h", "C-j", "C-m", "C-Space", "C-@", "C-a", "C-c", "C-z", "C-\\",
+    "M-[", "M-O", "M-a", "M-x", "BSpace", "M-BSpace", "Tab", "BTab", "Enter", "Escape",
+    "KP0", "KP5", "KP9", "KP/", "KP*", "KP-", "KP+", "KPEnter", "KP.",
+});
+
+const std::string kPaste = "h\xc3\xa9llo w\xc3\xb6rld \xe2\x82\xac" "uro \xe6\x97\xa5\xe6\x9c\xac \xc5\x81\xc3\xb3\xc5\xba";
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string text;
+    char digits[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x ", c);
+        text += digits;
+    }
+    return text;
+}
+
+void send(TmuxSession& s, const Key& key) {
+    if (key.literal) s.typeText(key.name);
+    else s.sendKeys({key.name});
+}
+
+// What the probe logging to `log` received for each key, sent one at a time.
+// A key that brings nothing is given a second to arrive.
+std::vector<std::string> bytesPerKey(TmuxSession& s, const std::string& log, const std::vector<Key>& keys) {
+    std::vector<std::string> received;
+    size_t seen = fileText(log).size();
+    for (const Key& key : keys) {
+        send(s, key);
+        s.waitUntil([&] { return fileText(log).size() > seen; }, 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the rest of a sequence
+        const std::string all = fileText(log);
+        received.push_back(all.substr(seen));
+        seen = all.size();
+    }
+    return received;
+}
+
+std::vector<std::string> probeCommand(const std::string& log, const std::vector<std::string>& modes) {
+    std::vector<std::string> argv = {buildDir() + "/keyprobe", log};
+    argv.insert(argv.end(), modes.begin(), modes.end());
+    return argv;
+}
+
+std::string shellLine(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& word : argv) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// The probe in a plain 80x25 pane: the reference.
+std::vector<std::string> inPlainPane(const std::vector<std::string>& modes, const std::vector<Key>& keys) {
+    TempDir root;
+    const std::string log = root.path() + "/received";
+    TmuxSession s(probeCommand(log, modes));
+    EXPECT_TRUE(s.started()) << s.error();
+    EXPECT_TRUE(s.waitForText("probe ready")) << s.screenDump();
+    return bytesPerKey(s, log, keys);
+}
+
+// A foldrix session in File > DOS, where the probe is started.
+class ProbeInFoldrix {
+public:
+    explicit ProbeInFoldrix(const std::vector<std::string>& modes)
+        : log_(root_.path() + "/received"), s_({buildDir() + "/foldrix"}, dosShellOptions(root_)) {
+        EXPECT_TRUE(startedOnMainScreen(s_));
+        EXPECT_TRUE(enterDosShell(s_));
+        s_.typeText(shellLine(probeCommand(log_, modes)));
+        s_.sendKeys({"Enter"});
+        EXPECT_TRUE(s_.waitForText("probe ready")) << s_.screenDump();
+    }
+    std::vector<std::string> bytesFor(const std::vector<Key>& keys) { return bytesPerKey(s_, log_, keys); }
+
+private:
+    TempDir root_;
+    std::string log_;
+    TmuxSession s_;
+};
+
+void expectSameBytes(const std::vector<Key>& keys, const std::vector<std::string>& reference,
+                     const std::vector<std::string>& hosted) {
+    ASSERT_EQ(reference.size(), keys.size());
+    ASSERT_EQ(hosted.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_FALSE(reference[i].empty()) << keys[i].name << ": the reference received nothing";
+        EXPECT_EQ(hex(hosted[i]), hex(reference[i])) << "key " << keys[i].name;
+    }
+}
+
+TEST(KeyProbe, EveryKeyArrivesAsInAPlainTerminal) {
+    struct Mode {
+        const char* name;
+        std::vector<std::string> modes;
+    };
+    const Mode modes[] = {{"normal cursor keys and keypad", {}}, {"application cursor keys and keypad", {"app"}}};
+    std::vector<Key> keys = kEveryKey;
+    keys.push_back({kPaste, true});
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const std::vector<std::string> reference = inPlainPane(mode.modes, keys);
+        ProbeInFoldrix hosted(mode.modes);
+        expectSameBytes(keys, reference, hosted.bytesFor(keys));
+    }
+}
+
+// A click as the outer terminal reports it (X10 encoding, which is what
+// terminfo says tmux sends), at a 1-based cell; the "File" button of the
+// hidden main menu sits at column 7 to 10 of row 3.
+std::string x10Click(int column, int row) {
+    return std::string("\x1b[M ") + static_cast<char>(32 + column) + static_cast<char>(32 + row);
+}
+
+TEST(KeyProbe, ClicksReachOnlyAChildThatAskedForThem) {
+    const std::string click = x10Click(8, 3);
+    {
+        SCOPED_TRACE("no mouse reporting: the click is nobody's, not a key of the hidden menu");
+        ProbeInFoldrix hosted({});
+        const std::vector<std::string> got = hosted.bytesFor({{click, true}, {"z", true}});
+        EXPECT_EQ(hex(got[0] + got[1]), hex("z"));
+    }
+    {
+        SCOPED_TRACE("the child asked for reports: it gets the click as reported");
+        ProbeInFoldrix hosted({"mouse"});
+        const std::vector<std::string> got = hosted.bytesFor({{click, true}});
+        EXPECT_EQ(hex(got[0]), hex(click));
+    }
+    {
+        SCOPED_TRACE("SGR reports, also on a press and a release");
+        const std::string press = "\x1b[<0;8;3M", release = "\x1b[<0;8;3m";
+        ProbeInFoldrix hosted({"mouse", "sgr"});
+        const std::vector<std::string> got = hosted.bytesFor({{press, true}, {release, true}});
+        EXPECT_EQ(hex(got[0] + got[1]), hex(press + release));
+    }
+}
+
+// ---- screens ----------------------------------------------------------------------
+
+// How a cell looks, whoever drew it: the default colours are white on black
+// (those of the screen File > DOS gives the shell), reverse video is the
+// colours swapped.
+constexpr int kDefaultForeground = 15, kDefaultBackground = 0;
+struct Look {
+    std::string glyph;
+    int foreground, background;
+    bool bold, underline, italic, blink;
+    bool operator==(const Look& o) const {
+        return glyph == o.glyph && foreground == o.foreground && background == o.background && bold == o.bold &&
+               underline == o.underline && italic == o.italic && blink == o.blink;
+    }
+};
+
+Look lookOf(const TmuxSession::Cell& cell) {
+    Look look{cell.glyph, cell.foreground < 0 ? kDefaultForeground : cell.foreground,
+              cell.background < 0 ? kDefaultBackground : cell.background,
+              cell.bold, cell.underline, cell.italic, cell.blink};
+    if (cell.reverse) std::swap(look.foreground, look.background);
+    return look;
+}
+
+std::string describe(const Look& look) {
+    return "'" + look.glyph + "' " + std::to_string(look.foreground) + "/" + std::to_string(look.background) +
+           (look.bold ? " bold" : "") + (look.underline ? " underline" : "") + (look.italic ? " italic" : "") +
+           (look.blink ? " blink" : "");
+}
+
+struct Screen {
+    std::vector<std::vector<Look>> cells;
+    std::string cursor;  // column,row,shown
+};
+
+Screen screenOf(TmuxSession& s) {
+    Screen screen;
+    for (const auto& row : s.cells()) {
+        std::vector<Look> looks;
+        for (const TmuxSession::Cell& cell : row) looks.push_back(lookOf(cell));
+        screen.cells.push_back(looks);
+    }
+    screen.cursor = s.paneFormat("#{cursor_x},#{cursor_y},#{cursor_flag}");
+    return screen;
+}
+
+// The differences, at most a few, as "column,row: hosted / reference".
+std::string differences(const Screen& hosted, const Screen& reference) {
+    std::string text;
+    int shown = 0;
+    if (hosted.cursor != reference.cursor) text += "cursor " + hosted.cursor + " / " + reference.cursor + "\n";
+    const size_t rows = std::max(hosted.cells.size(), reference.cells.size());
+    for (size_t row = 0; row < rows; ++row) {
+        const std::vector<Look> none;
+        const std::vector<Look>& a = row < hosted.cells.size() ? hosted.cells[row] : none;
+        const std::vector<Look>& b = row < reference.cells.size() ? reference.cells[row] : none;
+        for (size_t col = 0; col < std::max(a.size(), b.size()) && shown < 12; ++col) {
+            const Look blank{" ", kDefaultForeground, kDefaultBackground, false, false, false, false};
+            const Look& x = col < a.size() ? a[col] : blank;
+            const Look& y = col < b.size() ? b[col] : blank;
+            if (x == y) continue;
+            text += std::to_string(col + 1) + "," + std::to_string(row + 1) + ": " + describe(x) + " / " + describe(y) + "\n";
+            ++shown;
+        }
+    }
+    return text;
+}
+
+// A program and what is done with it: the command line (sh syntax), what
+// shows when it is ready, then keys, each followed by the text that shows
+// once it was acted on.
+struct Step {
+    std::vector<Key> keys;
+    std::string showing;
+};
+// Where the reference terminal is wrong: the glyph a VT100 shows instead.
+struct Correction {
+    int column, row;
+    std::string glyph;
+};
+struct Program {
+    const char* name;
+    std::string command;
+    std::string ready;
+    std::vector<Step> steps;
+    std::vector<Correction> corrections = {};
+    // Only the rows of the reference holding one of these texts are compared
+    // (a screen whose other rows change by the second); empty: every row.
+    std::vector<std::string> rowsWith = {};
+};
+
+std::string rowText(const std::vector<Look>& row) {
+    std::string text;
+    for (const Look& look : row) text += look.glyph;
+    return text;
+}
+
+// The screen with only the rows the program's comparison keeps.
+Screen comparedRows(Screen screen, const Screen& reference, const Program& program) {
+    if (program.rowsWith.empty()) return screen;
+    for (size_t row = 0; row < screen.cells.size(); ++row) {
+        const std::string text = row < reference.cells.size() ? rowText(reference.cells[row]) : "";
+        const bool kept = std::any_of(program.rowsWith.begin(), program.rowsWith.end(),
+                                      [&](const std::string& wanted) { return text.find(wanted) != std::string::npos; });
+        if (!kept) screen.cells[row].clear();
+    }
+    return screen;
+}
+
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+// Runs the steps; true when each showed what it should.
+bool runSteps(TmuxSession& s, const Program& program) {
+    if (!s.waitForText(program.ready)) return false;
+    for (const Step& step : program.steps) {
+        for (const Key& key : step.keys) send(s, key);
+        if (!step.showing.empty() && !s.waitForText(step.showing)) return false;
+        settle();
+    }
+    return true;
+}
+
+std::string commandLine(const Program& program, const TempDir& root) {
+    return "cd '" + root.path() + "'; clear; " + program.command + "; sleep 600";
+}
+
+// The reference: the program alone in a plain 80x25 pane, as an xterm. Its
+// screen is read as a terminal shows it, through a tmux client attached from
+// a second pane: tmux's own capture reports cells erased in a background
+// colour (back colour erase) as blanks without colours.
+Screen referenceScreen(const Program& program, const TempDir& root) {
+    TmuxSession::Options options;
+    options.term = "xterm";
+    TmuxSession s({"/bin/sh", "-c", commandLine(program, root)}, options);
+    EXPECT_TRUE(s.started()) << s.error();
+    EXPECT_TRUE(runSteps(s, program)) << "reference\n" << s.screenDump();
+    TmuxSession viewer({"/usr/bin/env", "-u", "TMUX", "tmux", "-S", s.socket(), "attach"});
+    EXPECT_TRUE(viewer.started()) << viewer.error();
+    std::string lastDump;
+    viewer.waitUntil([&] {
+        const std::string dump = viewer.captureWithEscapes();
+        const bool still = dump == lastDump && dump.find_first_not_of(" \n") != std::string::npos;
+        lastDump = dump;
+        return still;
+    });
+    Screen screen = screenOf(viewer);
+    for (const Correction& c : program.corrections) screen.cells.at(c.row - 1).at(c.column - 1).glyph = c.glyph;
+    return screen;
+}
+
+// The same program started from File > DOS; the screen is compared until it
+// matches or a few seconds have gone.
+void expectSameScreen(const Program& program, const TempDir& root) {
+    const Screen reference = referenceScreen(program, root);
+    TempDir home;
+    TmuxSession s({buildDir() + "/foldrix"}, dosShellOptions(home));
+    ASSERT_TRUE(startedOnMainScreen(s));
+    ASSERT_TRUE(enterDosShell(s));
+    s.typeText(commandLine(program, root));
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(runSteps(s, program)) << "hosted\n" << s.screenDump();
+    std::string diff;
+    const Screen compared = comparedRows(reference, reference, program);
+    s.waitUntil([&] { return (diff = differences(comparedRows(screenOf(s), reference, program), compared)).empty(); }, 3000);
+    EXPECT_EQ(diff, "") << program.name << "\n" << s.screenDump();
+}
+
+const char* const kStyles =
+    "printf '\\033[1mbold\\033[0m \\033[4munder\\033[0m \\033[3mitalic\\033[0m \\033[7mreverse\\033[0m "
+    "\\033[1;31mbold red\\033[0m \\033[101;30mbright bg\\033[0m \\033[38;5;196mc196\\033[48;5;17mon17\\033[0m\\n"
+    "\\346\\227\\245\\346\\234\\254 e\\314\\201 \\342\\227\\206\\342\\211\\244\\342\\211\\245 "
+    "\\342\\200\\220\\342\\200\\234\\342\\200\\235\\342\\200\\223\\342\\200\\224 \\342\\202\\254 "
+    "\\342\\225\\255\\342\\224\\201\\342\\225\\256\\342\\224\\203 a\\302\\212|b\\n"
+    "rep x\\033[2b\\033[3b| \\303\\251\\033[2b|\\n"
+    "\\033[5mblink\\033[0m done\\n'";
+
+TEST(Conformance, TextAttributesAndCharactersAsInAPlainTerminal) {
+    TempDir root;
+    // tmux repeats only ASCII characters; REP repeats "the preceding graphic
+    // character" (ECMA-48 8.3.103), and xterm repeats an é as well.
+    const std::vector<Correction> repeatedE = {
+        {11, 3, "\xc3\xa9"}, {12, 3, "\xc3\xa9"}, {13, 3, "|"}};
+    expectSameScreen({"styles", kStyles, "done", {}, repeatedE}, root);
+}
+
+// A text of 60 numbered lines with a word to search for, and a page as man
+// hands it to less: bold and underline as overstrikes.
+void writeTexts(const TempDir& root) {
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + (i % 7 == 0 ? " the needle is here" : " of plain text") + "\n";
+    root.write("text.txt", text);
+    std::string page;
+    for (int i = 1; i <= 40; ++i)
+        page += "N\bNA\bAM\bME\bE " + std::to_string(i) + "  _\bu_\bn_\bd_\be_\br_\bl_\bi_\bn_\be_\bd and plain\n";
+    root.write("page.txt", page);
+}
+
+Step keys(const std::vector<std::string>& names, const std::string& showing = "") { return {named(names), showing}; }
+Step text(const std::string& typed, const std::string& showing = "") { return {{{typed, true}}, showing}; }
+
+TEST(Conformance, Vim) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"vim",
+                      "vim -N -u DEFAULTS -i NONE --noplugin text.txt",
+                      "text.txt",
+                      {keys({"G"}, "line 60"), text(":set number"), keys({"Enter"}, " 60 line 60"),
+                       text("/needle"), keys({"Enter"}), text("vjj"), keys({}, "VISUAL"), keys({"Escape"}),
+                       text(":set cursorline"), keys({"Enter"})}},
+                     root);
+}
+
+TEST(Conformance, LessWithBoldAndUnderline) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"less", "LESS= less page.txt", "NAME 1", {keys({"Space"}, "NAME 30"), text("/plain"), keys({"Enter"})}},
+                     root);
+}
+
+TEST(Conformance, Nano) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"nano", "nano -I text.txt", "GNU nano",
+                      {keys({"C-w"}, "Search"), text("needle"), keys({"Enter"}), text("typed")}},
+                     root);
+}
+
+TEST(Conformance, Dialog) {
+    TempDir root;
+    expectSameScreen({"dialog", "dialog --title Question --yesno 'Go on with the download?' 8 40", "download",
+                      {keys({"Tab"})}},
+                     root);
+}
+
+// htop's meters and processes change by the second: its column heads and
+// key bar are compared (colours and all).
+TEST(Conformance, HtopFirstScreen) {
+    TempDir root;
+    Program program{"htop", "HOME=$PWD htop", "F10Quit", {}};
+    program.rowsWith = {"PID USER", "F10Quit"};
+    expectSameScreen(program, root);
+}
+
+TEST(Conformance, MidnightCommanderPanels) {
+    TempDir root;
+    writeTexts(root);
+    expectSameScreen({"mc", "HOME=$PWD mc -u -d", "text.txt", {keys({"Down"})}}, root);
+}
+
+// vttest 3 shows the character sets. tmux has no British set (it shows '#'
+// where a VT100 shows the pound sign), and it draws '+', ',', '-', '.' and
+// '0' of the DEC special graphics set as arrows and a block, which are the
+// terminfo line-drawing extensions of the PC; on a VT100 they are the ASCII
+// characters themselves (the set only replaces 0x5F to 0x7E).
+const std::vector<Correction> kCharacterSetCorrections = [] {
+    std::vector<Correction> corrections = {{13, 8, "\xc2\xa3"}, {51, 8, "\xc2\xa3"}};
+    for (int start : {21, 59}) {
+        const char* const glyphs[] = {"+", ",", "-", ".", "/", "0"};
+        for (int i = 0; i < 6; ++i)
+            if (i != 4) corrections.push_back({start + i, 12, glyphs[i]});
+    }
+    return corrections;
+}();
+
+// vttest's main menu, and the first screen of the menu entries below.
+TEST(Conformance, Vttest) {
+    TempDir root;
+    expectSameScreen({"vttest", "vttest", "Enter choice number", {}}, root);
+    struct Entry {
+        const char* number;
+        const char* showing;
+    };
+    const Entry entries[] = {{"1", "Push <RETURN>"}, {"2", "Push <RETURN>"}, {"3", "Push <RETURN>"},
+                             {"6", "Enter choice number"}, {"8", "Push <RETURN>"}, {"11", "Enter choice number"}};
+    for (const Entry& entry : entries) {
+        const std::string name = std::string("vttest ") + entry.number;
+        SCOPED_TRACE(name);
+        Program program{name.c_str(), "vttest", "Enter choice number", {text(entry.number), keys({"Enter"}, entry.showing)}};
+        if (std::string(entry.number) == "3") program.corrections = kCharacterSetCorrections;
+        expectSameScreen(program, root);
+    }
+}
+
+TEST(Conformance, PicocomWithItsEscapeKeys) {
+    TempDir root;
+    expectSameScreen({"picocom",
+                      // The serial line: socat's pty, in a folder of each run's own (both
+                      // runs name it ttyS on the screen); socat outlives a hang-up, so it
+                      // is given 20 seconds.
+                      "mkdir $$ && cd $$ && (timeout 20 socat pty,link=ttyS,raw,echo=0 system:cat &); sleep 0.3; "
+                      "picocom ttyS",
+                      "Terminal ready",
+                      {keys({"C-a", "C-h"}, "Picocom commands"), keys({"C-a", "C-c"}, "local echo: yes"),
+                       text(kPaste, kPaste)}},
+                     root);
+}
+
+}  // namespace
+
