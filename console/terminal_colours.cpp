@@ -1,0 +1,102 @@
+// The colours a cell is drawn in: DOS attributes as ANSI colours (16, 8 or
+// the VGA palette on 256-colour terminals), a child's rich cells, and the
+// colour pairs curses is given.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/terminal.h"
+
+namespace {
+
+// ---- Colours ---------------------------------------------------------------
+
+// Terminals with this many colours show the bright ones as colours 8-15.
+constexpr int kBrightPalette = 16;
+
+}  // namespace
+
+TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colours) {
+    int background = attribute >> 4;
+    const bool blink = !brightBackgrounds && (background & 8);
+    if (blink) background &= 7;
+    TerminalStyle style{dosToAnsiColor(attribute & 15), dosToAnsiColor(background), false, blink};
+    if (colours < kBrightPalette) {
+        style.bold = style.foreground >= 8;
+        style.foreground &= 7;
+        style.background &= 7;
+    }
+    return style;
+}
+
+int nearestXterm256(uint32_t rgb) {
+    static const int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+    const int channel[3] = {static_cast<int>((rgb >> 16) & 255), static_cast<int>((rgb >> 8) & 255),
+                            static_cast<int>(rgb & 255)};
+    int cube[3], distance = 0;
+    for (int c = 0; c < 3; ++c) {
+        cube[c] = 0;
+        for (int level = 1; level < 6; ++level)
+            if (std::abs(kCubeLevels[level] - channel[c]) < std::abs(kCubeLevels[cube[c]] - channel[c])) cube[c] = level;
+        distance += (kCubeLevels[cube[c]] - channel[c]) * (kCubeLevels[cube[c]] - channel[c]);
+    }
+    const int average = (channel[0] + channel[1] + channel[2]) / 3;
+    const int grey = std::clamp((average - 8 + 5) / 10, 0, 23);  // the ramp runs 8, 18, ... 238
+    int greyDistance = 0;
+    for (int c = 0; c < 3; ++c) greyDistance += (8 + 10 * grey - channel[c]) * (8 + 10 * grey - channel[c]);
+    if (greyDistance < distance) return 232 + grey;
+    return 16 + 36 * cube[0] + 6 * cube[1] + cube[2];
+}
+
+int vgaColourIndex(int ansi) { return nearestXterm256(dosColorRgb(ansiToDosColor(ansi & 15))); }
+
+bool vgaPaletteWanted(int colours, const char* foldrixColors) {
+    return colours >= 256 && !(foldrixColors && std::strcmp(foldrixColors, "terminal") == 0);
+}
+
+TerminalStyle withVgaPalette(TerminalStyle style) {
+    style.foreground = vgaColourIndex(style.foreground);
+    style.background = vgaColourIndex(style.background);
+    return style;
+}
+
+namespace {
+
+// A rich colour the terminal can show as itself, or -1.
+int shownColour(uint32_t colour, int colours) {
+    if (colour >= kRgbColour) return colours >= 256 ? nearestXterm256(colour & 0xFFFFFF) : -1;
+    return static_cast<int>(colour) < colours ? static_cast<int>(colour) : -1;
+}
+
+}  // namespace
+
+TerminalStyle richTerminalStyle(const RichCell& cell, int colours) {
+    // The DOS cell's colours, bit 7 as a bright background.
+    TerminalStyle style = terminalStyle(cell.shown.attr, true, colours);
+    if (colours >= kBrightPalette) {
+        if (const int fg = shownColour(cell.foreground, colours); fg >= 0) style.foreground = fg;
+        if (const int bg = shownColour(cell.background, colours); bg >= 0) style.background = bg;
+    }
+    style.bold = style.bold || (cell.style & rich::Bold);
+    style.blink = cell.style & rich::Blink;
+    style.underline = cell.style & rich::Underline;
+    style.italic = cell.style & rich::Italic;
+    return style;
+}
+
+ColourPairs::Lookup ColourPairs::find(int foreground, int background) {
+    const uint32_t key = (static_cast<uint32_t>(foreground) << 16) | static_cast<uint16_t>(background);
+    if (const auto found = numbers_.find(key); found != numbers_.end()) return {found->second, false};
+    if (static_cast<int>(pairs_.size()) + 1 < capacity_) {
+        pairs_.push_back({foreground, background});
+        numbers_[key] = static_cast<int>(pairs_.size());
+        return {static_cast<int>(pairs_.size()), true};
+    }
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        if (pairs_[i].background == background) return {static_cast<int>(i) + 1, false};
+    }
+    return {0, false};
+}
