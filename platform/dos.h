@@ -74,6 +74,7 @@ struct DosFindData {
     uint16_t date = 0;     // DOS packed date
     uint64_t size = 0;
     char name[13] = {};    // 8.3 name or alias, upper case
+    std::string host;      // of the port only: the host entry's own name
     std::shared_ptr<DosFindState> state;
 };
 // Search attribute: 0 or 0x20 ordinary files (read-only included); 0x10 adds
@@ -128,6 +129,10 @@ std::string dosCurrentHostDir();
 bool dosFromHostPath(const std::string& host, std::string* dos);
 // The 8.3 name a host entry name shows as, ignoring clashes with its neighbours.
 std::string dosAliasFor(const std::string& hostName);
+
+// How many times the DOS world has read a whole host folder so far: tests
+// hold work over many files to a bounded number of readings with it.
+uint64_t dosFolderReads();
 
 // ---- date and time --------------------------------------------------------------
 struct DosDate { int year, month, day, dayOfWeek; };

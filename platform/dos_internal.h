@@ -129,6 +129,9 @@ inline bool isDotOrDotDot(const char* name) {
 }
 
 bool listFolder(const std::string& folder, Listing* out);
+// Every reading of a whole host folder counts (dosFolderReads).
+extern uint64_t g_folderReads;
+inline void countFolderRead() { ++g_folderReads; }
 // What host entry `name` of folder `folder` shows as, its neighbours considered.
 std::string dosNameIn(const std::string& folder, const std::string& name);
 // Finds the entry of host folder `folder` that a name given by a program
