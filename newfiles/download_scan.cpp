@@ -7,11 +7,13 @@
 namespace {
 
 // Walks the ordinary files of the current directory, handing each name on.
+// Names only: the entry type the folder gives tells a file, no look at each.
 template <typename Visit>
 int forEachOrdinaryFile(Visit visit) {
     DosFindData found;
     int count = 0;
-    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+    constexpr uint8_t kFilesByName = dosattr::Archive | dosattr::NamesOnly;
+    for (int rc = dosFindFirst("*.*", kFilesByName, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
         visit(found.name);
         ++count;
     }

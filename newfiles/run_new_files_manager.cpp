@@ -107,13 +107,12 @@ int runNewFilesManager() {
 
     openWaitWindow(wait, "Checking for new files");
     dosMakeCurrent(download.c_str());
-    const bool found = countCurrentFolder() > before.total;
+    const FolderScan after = scanCurrentFolder();  // one walk counts and names
     wait.close();
-    if (!found) return 0;
+    if (after.total <= before.total) return 0;
 
     NewFiles files;
     files.downloadFolder = dosCurrentPath();
-    const FolderScan after = scanCurrentFolder();
     bool moreNew = false;
     for (int index : findNewFiles(before.names, after.names, &moreNew)) files.names.push_back(after.names[index]);
     files.moved.assign(files.names.size(), false);

@@ -141,7 +141,7 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
 // Read-only is decided from the mode bits, for root too (which may write
 // anything): root sees a file as read-only when nobody may write it.
 bool writeForbidden(const struct stat& st) {
-    const uid_t uid = geteuid();
+    static const uid_t uid = geteuid();  // asked once: a search may ask for every entry
     if (uid == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (st.st_uid == uid) return (st.st_mode & S_IWUSR) == 0;
     if (inGroup(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
