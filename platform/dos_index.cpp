@@ -101,16 +101,25 @@ void EntrySlots::eraseSlot(size_t slot) { slots_[slot] = kGone; }
 
 // ---- one folder ------------------------------------------------------------------------
 
+// Straight into the index's own buffers: no second copy of the names.
 bool FolderIndex::read(const std::string& folder) {
-    Listing listing;
-    if (!listFolder(folder, &listing) || listing.size() > kMaxEntries) return false;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    countFolderRead();
     text_.clear();
     entries_.clear();
     live_ = 0;
-    byUpperHost_.reset(listing.size());
-    for (size_t i = 0; i < listing.size(); ++i) append(listing.name(i));
+    byUpperHost_.reset(1024);
+    bool tooLarge = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (isDotOrDotDot(entry->d_name)) continue;
+        tooLarge = entries_.size() == kMaxEntries;
+        if (tooLarge) break;  // no need to read on
+        append(entry->d_name);
+    }
+    closedir(dir);
     stale_ = true;
-    return true;
+    return !tooLarge;
 }
 
 uint32_t FolderIndex::append(std::string_view host) {
@@ -383,8 +392,7 @@ void IndexCache::watchWalk(const std::string& folder) {
 void IndexCache::keepWalk(const std::string& folder, std::shared_ptr<const DosFolderNames> names) {
     if (walk_.watch < 0 || walk_.folder != folder) return;
     takeEvents();  // a change during the walk forgets it
-    if (walk_.watch < 0 || names->countedEntries() <= FolderIndex::kMaxEntries) return forgetWalk();
-    walk_.names = std::move(names);
+    if (walk_.watch >= 0) walk_.names = std::move(names);
 }
 
 bool IndexCache::walkShowsNone(const std::string& folder, std::string_view upperName) {

@@ -48,8 +48,9 @@ private:
 class FolderIndex {
 public:
     // Above this many entries a folder has no index: its names and tables
-    // would pass the memory a large folder may cost.
-    static constexpr size_t kMaxEntries = size_t(1) << 18;
+    // (some 9 MiB here, twice that while the names are worked out) would
+    // pass the memory a large folder may cost.
+    static constexpr size_t kMaxEntries = size_t(1) << 17;
 
     // Reads the folder; false when it cannot be read or is too large.
     bool read(const std::string& folder);
@@ -92,11 +93,12 @@ private:
 // The current index of a host folder, or null (see above). Valid until the
 // next call.
 FolderIndex* folderIndex(const std::string& folder);
-// A folder too large for an index: what a search's walk counted of it (what
-// each entry would like to show as) is kept until the folder changes, so a
-// name no entry can show as is known missing without reading the folder
-// again. A copy into a folder just chosen in the selector looks up its
-// target that way. Only the last folder walked is kept.
+// A folder without an index (too large for one, or not yet needed): what a
+// search's walk counted of it (what each entry would like to show as) is
+// kept until the folder changes, so a name no entry can show as is known
+// missing without reading the folder again. A copy into a folder just
+// chosen in the selector looks up its target that way. Only the last folder
+// walked is kept.
 //   watchWalk: before the walk reads the folder (a change meanwhile counts);
 //   keepWalk: after its count.
 void watchWalk(const std::string& folder);

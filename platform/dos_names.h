@@ -94,7 +94,6 @@ public:
     // a valid upper-case 8.3 name that no alias looks like (see
     // dosLooksLikeAlias). Entries that came since are not known.
     bool mayShowAs(std::string_view upperName) const;
-    size_t countedEntries() const { return wanted_.size(); }
     // The second walk, the entries in any order, each once. An entry the first
     // walk did not count, or one given twice, is skipped: the folder changed
     // meanwhile, and an entry that came since is not listed rather than listed

@@ -1580,7 +1580,7 @@ TEST_F(DosWorld, TheNameIndexFollowsEveryChangeAsAFreshReadingWould) {
 // the folder changes.
 TEST_F(DosWorld, AfterAWalkOfALargeFolderAMissingNameCostsNoReading) {
     const std::string big = tmp.mkdir("c/big");
-    constexpr int kFiles = (1 << 18) + 10;
+    constexpr int kFiles = (1 << 17) + 10;  // more than an index takes
     char name[32];
     for (int i = 0; i < kFiles; ++i) {
         std::snprintf(name, sizeof name, "/f%07d.txt", i);
