@@ -311,6 +311,7 @@ struct Kept {
 class IndexCache {
 public:
     FolderIndex* current(const std::string& folder);
+    bool has(const std::string& folder) { return kept(folder) != nullptr; }
     void dropAll();
     void watchWalk(const std::string& folder);
     void keepWalk(const std::string& folder, std::shared_ptr<const DosFolderNames> names);
@@ -491,6 +492,8 @@ IndexCache& cache() {
 }  // namespace
 
 FolderIndex* folderIndex(const std::string& folder) { return cache().current(folder); }
+
+bool hasFolderIndex(const std::string& folder) { return cache().has(folder); }
 
 void watchWalk(const std::string& folder) { cache().watchWalk(folder); }
 

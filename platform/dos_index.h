@@ -93,6 +93,8 @@ private:
 // The current index of a host folder, or null (see above). Valid until the
 // next call.
 FolderIndex* folderIndex(const std::string& folder);
+// An index is kept for the folder (it may still need events applied).
+bool hasFolderIndex(const std::string& folder);
 // A folder without an index (too large for one, or not yet needed): what a
 // search's walk counted of it (what each entry would like to show as) is
 // kept until the folder changes, so a name no entry can show as is known

@@ -71,8 +71,10 @@ bool findEntry(const std::string& folder, const std::string& name, Component* fo
     if (name.empty() || dosHasWildcards(name)) return false;
     const std::string upper = dosUpper(name);
     struct stat st;
-    if (isDosName(upper) && lstat(joinHost(folder, upper).c_str(), &st) == 0) {
-        *found = {upper, upper};  // an upper-case 8.3 host name always shows as itself
+    // An upper-case 8.3 host name always shows as itself: one look, where no
+    // index answers anyway (a batch's target folder asks mostly for names not there).
+    if (isDosName(upper) && !hasFolderIndex(folder) && lstat(joinHost(folder, upper).c_str(), &st) == 0) {
+        *found = {upper, upper};
         return true;
     }
     if (isDosName(upper) && !dosLooksLikeAlias(upper) && walkShowsNone(folder, upper)) return false;

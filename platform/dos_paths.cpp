@@ -258,6 +258,9 @@ int dosRmDir(const char* path) {
 void dosMakeCurrent(const char* path) {
     if (!path || !path[0]) return;
     dosSetDrive(dosUpper(std::string_view(path, 1))[0] - 'A');
+    const std::string_view text(path);
+    const bool absolute = text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+    if (absolute && dosChDir(path) == DOS_OK) return;  // the root first would change nothing
     dosChDir("\\");
     dosChDir(path);
 }
