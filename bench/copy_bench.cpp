@@ -1,5 +1,6 @@
-// make bench: Move > Copy's transfer against cp --reflink=never, the same
-// large file on the same disk, in turns, several rounds (docs/bench.md).
+// make bench: Move > Copy's transfer against plain cp (both copy with
+// copy_file_range), the same large file on the same disk, in turns, several
+// rounds, each written back to the disk before its time ends (docs/bench.md).
 //   copy_bench <work folder> [rounds] [megabytes]
 // The file is made once and kept in the work folder.
 #include <fcntl.h>
@@ -24,10 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // Bytes that do not compress or repeat, so no layer can shortcut them.
 void makeBigFile(const std::string& path, size_t megabytes) {
     struct stat st {};
@@ -47,12 +44,14 @@ void makeBigFile(const std::string& path, size_t megabytes) {
     close(fd);
 }
 
+
 double timeFoldrixCopy(const std::string& folder) {
     dosMakeCurrent("C:\\");
     SourceFile source("BIG.DAT");
     if (!source.isOpen()) throw std::runtime_error("cannot open C:\\BIG.DAT");
     const auto start = Clock::now();
     const TransferResult result = copyOpenFile(source.handle(), "C:\\OUT\\FOLDRIX.DAT", kTransferChunk, nullptr);
+    syncFolder(folder + "/OUT");
     const double ms = msSince(start);
     if (result != TransferResult::Done) throw std::runtime_error("foldrix's copy failed");
     unlink((folder + "/OUT/FOLDRIX.DAT").c_str());
@@ -64,11 +63,12 @@ double timeCp(const std::string& folder) {
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        execlp("cp", "cp", "--reflink=never", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+        execlp("cp", "cp", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    syncFolder(folder + "/OUT");
     const double ms = msSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("cp failed");
     unlink(to.c_str());
@@ -92,11 +92,12 @@ int main(int argc, char** argv) {
         if (!dosInitDrives(("C=" + folder).c_str(), &error)) throw std::runtime_error(error);
         std::vector<double> ours, theirs;
         timeCp(folder);  // both read a warm source
+        syncFolder(folder);
         for (int round = 0; round < rounds; ++round) {
             if (round % 2) theirs.push_back(timeCp(folder)), ours.push_back(timeFoldrixCopy(folder));
             else ours.push_back(timeFoldrixCopy(folder)), theirs.push_back(timeCp(folder));
         }
-        printFigure("copy a " + std::to_string(megabytes) + " MB file, same disk (ms)", ours, "cp", theirs, 0);
+        printFigure("copy a " + std::to_string(megabytes) + " MB file, same disk, synced (ms)", ours, "cp", theirs, 0);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "copy_bench: %s\n", e.what());

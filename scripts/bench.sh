@@ -45,7 +45,19 @@ trap 'rm -f "$unzip_out"' EXIT
 # shellcheck disable=SC2046
 "$bench" line "  the same against unzip on a bare pty" pty 1 $(rounds hosted) -- $(rounds bare)
 
-# Move > Copy's transfer against cp --reflink=never: a 512 MB file on the
+# Move > Copy's transfer against plain cp, both synced: a 512 MB file on the
 # disk of the build folder, made once and kept there.
-cmake --build "$build" --target copy_bench > /dev/null
+cmake --build "$build" --target copy_bench batch_bench > /dev/null
 "$build/copy_bench" "$build/bench-copy" 5 512
+
+# Work over many files, on the disk of the build folder: Copy all in three
+# name styles and its growth, Zip's wildcard, the new-files scans, and (with
+# BENCH_BIG) one file copied into the folder of 1,000,000 files.
+"$build/batch_bench" copyall "$build/bench-batch" 3
+"$build/batch_bench" zip "$build/bench-batch" 5
+"$build/batch_bench" newfiles "$f100k" 5
+if [ -n "${f1m:-}" ]; then
+    "$build/batch_bench" newfiles "$f1m" 3
+    "$build/batch_bench" into "$f1m" 3
+fi
+"$build/batch_bench" into "$f100k" 5
