@@ -85,6 +85,10 @@ int dosFindNext(DosFindData* found);
 // find-next reports directories only from now on and can pass over the rest of
 // a large folder's files without naming them.
 void dosFindFoldersOnly(DosFindData* found);
+// Of the port only: how many entries a search of FOLDER\*.* for ordinary
+// files (attribute 0x20) would report, counted in one reading without
+// naming them ("." is the current directory).
+int dosCountFiles(const char* folder, uint64_t* count);
 
 // ---- free space -----------------------------------------------------------------
 struct DosDiskFree {

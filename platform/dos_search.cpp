@@ -202,6 +202,7 @@ void advance(DosFindState& s) {
             s.phase = Phase::LaterFolders;
         } else {
             seekdir(s.dir, s.afterFirst);
+            countFolderRead();  // the rest of the folder, read again
             s.phase = Phase::Walk;
         }
         return;
@@ -233,6 +234,7 @@ void gatherHeld(DosFindState& s) {
     s.names->forgetHeld();
     s.heldTypes.clear();
     rewinddir(s.dir);
+    countFolderRead();
     while (const dirent* entry = readdir(s.dir))
         if (!isDotOrDotDot(entry->d_name) && s.names->holdIfCompeting(entry->d_name, s.names->want(entry->d_name)))
             s.heldTypes.push_back(entry->d_type);
@@ -348,6 +350,33 @@ int dosFindNext(DosFindData* found) {
     const int rc = nextMatch(*found->state, found);
     if (rc) found->state.reset();  // the search is done with
     return rc;
+}
+
+// Counted from the entry types the folder gives; only links and entries of
+// unknown type are looked at.
+int dosCountFiles(const char* folder, uint64_t* count) {
+    *count = 0;
+    Resolved place;
+    if (int rc = resolve(folder, &place)) return rc;
+    if (!place.exists()) return DOS_PATH_NOT_FOUND;
+    const std::string host = place.host();
+    DIR* dir = nullptr;
+    if (int rc = hostRequest(place.drive, false, DOS_PATH_NOT_FOUND, [&] {
+            dir = opendir(host.c_str());
+            return dir != nullptr;
+        }))
+        return rc;
+    countFolderRead();
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        struct stat st;
+        const bool lookedAt = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        if (entry->d_type == DT_REG ||
+            (lookedAt && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)))
+            ++*count;
+    }
+    closedir(dir);
+    return DOS_OK;
 }
 
 void dosFindFoldersOnly(DosFindData* found) {

@@ -1603,4 +1603,28 @@ TEST_F(DosWorld, AfterAWalkOfALargeFolderAMissingNameCostsNoReading) {
     EXPECT_EQ(readThrough("C:\\BIG\\NEWFILE.TXT"), "came");
 }
 
+
+// The count without names is what a search for ordinary files reports:
+// links count as what they lead to, hidden, folders and devices not at all.
+TEST_F(DosWorld, CountingFilesAgreesWithTheSearchForOrdinaryFiles) {
+    tmp.write("c/ONE.TXT", "1");
+    tmp.write("c/two.txt", "2");
+    tmp.write("c/a long name.text", "3");
+    tmp.write("c/.hidden", "h");
+    tmp.mkdir("c/SUB");
+    ASSERT_EQ(symlink("ONE.TXT", c("/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", c("/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("SUB", c("/dirlink").c_str()), 0);
+    ASSERT_EQ(mkfifo(c("/pipe").c_str(), 0644), 0);
+    mapCD();
+    dosMakeCurrent("C:\\");
+    uint64_t count = 0;
+    ASSERT_EQ(dosCountFiles(".", &count), DOS_OK);
+    EXPECT_EQ(count, findAll("C:\\*.*", dosattr::Archive).size());
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(dosCountFiles("C:\\SUB", &count), DOS_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(dosCountFiles("C:\\NOPE", &count), DOS_PATH_NOT_FOUND);
+}
+
 }  // namespace
