@@ -136,11 +136,9 @@ void copyAllFigure(const std::string& work, const std::string& style, int count,
 
 int runCopyAll(const std::string& work, int rounds) {
     for (const char* style : {"upper", "lower", "long"})
-        copyAllFigure(work, style, 5000, rounds,
-                      std::string("Copy all 5,000 files of 1 KiB, ") + style + " names, synced (ms)");
+        copyAllFigure(work, style, 5000, rounds, std::string("Copy all 5,000 files, ") + style + " names (ms)");
     for (int count : {1000, 2500, 10000})
-        copyAllFigure(work, "lower", count, 1,
-                      "  growth: Copy all " + std::to_string(count) + " files, lower-case names (ms)");
+        copyAllFigure(work, "lower", count, rounds, "  growth: Copy all " + std::to_string(count) + " files (ms)");
     return 0;
 }
 
@@ -164,7 +162,7 @@ int runZip(const std::string& work, int rounds) {
         theirs.push_back(msSince(zipStart));
         fs::remove(work + "/zip-peer.zip");
     }
-    printFigure("Zip > All Files, 4,000 files: the command line to zip (ms)", ours, "zip's run", theirs);
+    printFigure("Zip > All Files, 4,000 files: to zip (ms)", ours, "zip", theirs);
     return 0;
 }
 
@@ -248,8 +246,7 @@ int runInto(const std::string& folder, int rounds) {
         theirs.push_back(cpInto(folder, pattern));
     }
     fs::remove_all(pattern);
-    printFigure("one 6-byte file copied into " + std::to_string(filesIn(folder)) + " files (ms)", ours, "cp",
-                theirs);
+    printFigure("one file copied into " + std::to_string(filesIn(folder)) + " files (ms)", ours, "cp", theirs);
     return 0;
 }
 

@@ -184,6 +184,7 @@ using namespace dosworld;
 // ---- files ------------------------------------------------------------------------------
 
 int dosOpen(const char* path, DosOpenMode mode, int* handle) {
+    RequestLooks looks;
     static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     if (mode < DOS_READ || mode > DOS_READWRITE) return DOS_ACCESS_DENIED;
     Resolved r;
@@ -266,6 +267,7 @@ int dosRename(const char* from, const char* to) {
 }
 
 int dosGetAttributes(const char* path, uint8_t* attrib) {
+    RequestLooks looks;
     Resolved r;
     if (int rc = resolve(path, &r)) return rc;
     if (r.parts.empty()) {

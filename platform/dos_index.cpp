@@ -205,6 +205,7 @@ void FolderIndex::remove(std::string_view name) {
     }
     entries_[e].live = false;
     --live_;
+    if (entries_.size() > 64) compact();
 }
 
 void FolderIndex::rehashHosts() {
@@ -219,19 +220,24 @@ void FolderIndex::rehashShown() {
         if (entries_[e].live) byShown_.insert(keyHash(shown_[e]), e);
 }
 
-// Drops the entries that went, once they are as many as those still there.
+// Drops the entries that went, once they are as many as those still there,
+// so a folder whose files come and go keeps its index small.
 void FolderIndex::compact() {
     if (live_ * 2 >= entries_.size()) return;
     std::string text;
     std::vector<Entry> kept;
+    std::vector<Key> shown;
     for (uint32_t e = 0; e < entries_.size(); ++e) {
         if (!entries_[e].live) continue;
-        kept.push_back({static_cast<uint32_t>(text.size()), entries_[e].length, true, false});
+        kept.push_back({static_cast<uint32_t>(text.size()), entries_[e].length, true, entries_[e].contested});
         text.append(host(e));
+        if (!stale_) shown.push_back(shown_[e]);
     }
     text_.swap(text);
     entries_.swap(kept);
+    shown_.swap(shown);
     rehashHosts();
+    if (!stale_) rehashShown();
 }
 
 // The whole folder named as DosNameTable names it.
@@ -470,7 +476,7 @@ FolderIndex* IndexCache::keep(const std::string& folder, const struct stat& st) 
 // folder (no folder above it was renamed) and every event was applied.
 FolderIndex* IndexCache::current(const std::string& folder) {
     struct stat st;
-    if (!notifying() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || tooLarge_.matches(folder, st))
+    if (!notifying() || !statInRequest(folder, &st) || !S_ISDIR(st.st_mode) || tooLarge_.matches(folder, st))
         return nullptr;
     takeEvents();
     if (Kept* k = kept(folder)) {

@@ -1572,6 +1572,21 @@ TEST_F(DosWorld, TheNameIndexFollowsEveryChangeAsAFreshReadingWould) {
     }
     EXPECT_GT(lookups, 1000);
     EXPECT_LE(dosFolderReads() - readsBefore, 2u);
+
+    // Files that come and go without touching another's name, many times
+    // over: the index drops what went and still answers as a reading would.
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "c/churn-" + std::to_string(i) + ".tmp";
+        tmp.write(name, "x");
+        if (i % 3) std::remove(c("/" + name.substr(2)).c_str());
+        if (i % 25) continue;
+        for (const auto& [host, dosName] : shownNames(hostNamesIn(c()))) {
+            std::string found;
+            EXPECT_EQ(dosHostPath(("C:\\" + dosName).c_str(), &found), DOS_OK);
+            EXPECT_EQ(found, c("/" + host)) << "churn " << i;
+        }
+    }
+    EXPECT_LE(dosFolderReads() - readsBefore, 2u);
 }
 
 
