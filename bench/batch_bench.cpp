@@ -265,12 +265,4 @@ int runFigure(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    try {
-        return runFigure(argc, argv);
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "batch_bench: %s\n", e.what());
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return runReportingFailure("batch_bench", runFigure, argc, argv); }

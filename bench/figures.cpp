@@ -59,3 +59,13 @@ void syncFolder(const std::string& folder) {
     if (fd >= 0) close(fd);
     if (!synced) throw std::runtime_error("cannot sync " + folder);
 }
+
+int runReportingFailure(const char* program, int (*figure)(int, char**), int argc, char** argv) {
+    try {
+        return figure(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
+}

@@ -23,3 +23,7 @@ double msSince(std::chrono::steady_clock::time_point start);
 // Writes the file system of `folder` back to the disk (syncfs), so a copy is
 // timed to its data on the disk, not to the page cache; throws on failure.
 void syncFolder(const std::string& folder);
+
+// A bench's main: runs `figure`, and reports what it threw as "program: why"
+// on standard error (exit code 1), after what was printed so far.
+int runReportingFailure(const char* program, int (*figure)(int, char**), int argc, char** argv);
