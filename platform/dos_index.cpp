@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -302,6 +303,29 @@ bool FolderIndex::shownName(std::string_view name, std::string* dosName) {
 namespace {
 
 constexpr size_t kKeptFolders = 8;
+
+// inotify reports the changes made through this machine only: a file system
+// that another machine (or a FUSE daemon's far side) may change behind our
+// back gets no index, and is read as before.
+bool changesAllSeenHere(const std::string& folder) {
+    constexpr long kFarSides[] = {
+        0x6969,             // NFS
+        0x517B,             // SMB
+        0xFF534D42,         // CIFS
+        0xFE534D42,         // SMB2
+        0x65735546,         // FUSE
+        0x01021997,         // 9P
+        0x00C36400,         // Ceph
+        0x5346414F,         // AFS
+        0x47504653,         // GPFS
+        0x0BD00BD0,         // Lustre
+    };
+    struct statfs fs;
+    if (statfs(folder.c_str(), &fs) != 0) return false;
+    for (long type : kFarSides)
+        if (static_cast<long>(fs.f_type) == type) return false;
+    return true;
+}
 constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                               IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
@@ -384,7 +408,7 @@ void IndexCache::forgetWalk() {
 void IndexCache::watchWalk(const std::string& folder) {
     forgetWalk();  // before the new walk counts: two large counts are never held at once
     struct stat st;
-    if (!notifying() || kept(folder) || stat(folder.c_str(), &st) != 0) return;
+    if (!notifying() || kept(folder) || stat(folder.c_str(), &st) != 0 || !changesAllSeenHere(folder)) return;
     takeEvents();
     const int watch = inotify_add_watch(fd_, folder.c_str(), kWatched);
     for (const auto& k : folders_)
@@ -447,6 +471,7 @@ Kept* IndexCache::kept(const std::string& folder) {
 // The watch comes before the reading, so no change slips between them; the
 // events of changes the reading already saw are applied again harmlessly.
 FolderIndex* IndexCache::keep(const std::string& folder, const struct stat& st) {
+    if (!changesAllSeenHere(folder)) return nullptr;
     const int watch = inotify_add_watch(fd_, folder.c_str(), kWatched);
     if (watch < 0) return nullptr;
     for (size_t i = 0; i < folders_.size(); ++i)  // the same folder by another path shares the watch
