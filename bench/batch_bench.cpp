@@ -1,7 +1,8 @@
 // make bench: work over many files against the tools that do the same,
 // measured side by side in turns (docs/bench.md says what each figure means).
 //
-//   batch_bench copyall <work folder> [rounds]     Copy all, three name styles, and its growth, vs cp -r
+//   batch_bench copyall <work folder> [rounds [rounds file]]
+//                                                  Copy all, three name styles, and its growth, vs cp -r
 //   batch_bench zip <work folder> [rounds]         Zip's wildcard expansion of 4,000 files, vs zip
 //   batch_bench newfiles <folder> [rounds]         the new-files scans, vs ls -f | sort | comm
 //   batch_bench into <big folder> [rounds]         one file copied into a big folder, vs cp
@@ -116,7 +117,9 @@ size_t filesIn(const std::string& folder) {
     return n;
 }
 
-void copyAllFigure(const std::string& work, const std::string& style, int count, int rounds, const std::string& name) {
+// Returns foldrix's rounds, for a line against another peer.
+std::vector<double> copyAllFigure(const std::string& work, const std::string& style, int count, int rounds,
+                                  const std::string& name) {
     const std::string set = sourceSet(work, style, count);
     const std::string ours = work + "/out-foldrix", theirs = work + "/out-cp";
     std::vector<double> foldrix, cp;
@@ -132,11 +135,21 @@ void copyAllFigure(const std::string& work, const std::string& style, int count,
     fs::remove_all(ours);
     fs::remove_all(theirs);
     printFigure(name, foldrix, "cp -r", cp);
+    return foldrix;
 }
 
-int runCopyAll(const std::string& work, int rounds) {
-    for (const char* style : {"upper", "lower", "long"})
-        copyAllFigure(work, style, 5000, rounds, std::string("Copy all 5,000 files, ") + style + " names (ms)");
+// With a rounds file, foldrix's rounds of each style go there too, a line
+// "rounds <style> <ms>..." each, for the line against mc (scripts/bench.sh).
+int runCopyAll(const std::string& work, int rounds, const std::string& roundsFile) {
+    std::ofstream kept;
+    if (!roundsFile.empty()) kept.open(roundsFile);
+    for (const char* style : {"upper", "lower", "long"}) {
+        const std::vector<double> ms =
+            copyAllFigure(work, style, 5000, rounds, std::string("Copy all 5,000 files, ") + style + " names (ms)");
+        kept << "rounds " << style;
+        for (double round : ms) kept << " " << round;
+        kept << std::endl;  // each style kept as soon as it is measured
+    }
     for (int count : {1000, 2500, 10000})
         copyAllFigure(work, "lower", count, rounds, "  growth: Copy all " + std::to_string(count) + " files (ms)");
     return 0;
@@ -251,12 +264,12 @@ int runInto(const std::string& folder, int rounds) {
 }
 
 int runFigure(int argc, char** argv) {
-    if (argc < 3) fail("usage: batch_bench copyall|zip|newfiles|into <folder> [rounds]");
+    if (argc < 3) fail("usage: batch_bench copyall|zip|newfiles|into <folder> [rounds [rounds file]]");
     const std::string figure = argv[1];
     const std::string folder = fs::absolute(argv[2]).string();
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     fs::create_directories(folder);
-    if (figure == "copyall") return runCopyAll(folder, rounds);
+    if (figure == "copyall") return runCopyAll(folder, rounds, argc > 4 ? argv[4] : "");
     if (figure == "zip") return runZip(folder, rounds);
     if (figure == "newfiles") return runNewFiles(folder, rounds);
     if (figure == "into") return runInto(folder, rounds);

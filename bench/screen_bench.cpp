@@ -7,6 +7,8 @@
 //   screen_bench bigdir <build dir> <folder> [rounds]
 //                                               the selector's first page, vs ls -f
 //   screen_bench makefiles <folder> <count>     fills a folder once for bigdir
+//   screen_bench mccopy <build dir> <folder> [rounds]
+//                                               mc copying every file of a folder, "rounds mc ..." 
 //   screen_bench line <name> <peer> <decimals> <ours...> -- <theirs...>
 //                                               prints a figure measured elsewhere
 #include <fcntl.h>
@@ -447,6 +449,42 @@ int makeFiles(const std::string& folder, long count) {
     return 0;
 }
 
+// ---- mc's copy of many files ---------------------------------------------------
+
+const std::string kF5 = "\033[15~";
+
+// mc with the source in the left panel and an empty target in the right:
+// "+", "*" and Enter select every file, F5 and Enter copy them. The time runs from
+// the Enter that starts the copy until every file is in the target and synced.
+double mcCopyAllMs(const Stage& stage, const std::string& source, const std::string& target, size_t files) {
+    fs::remove_all(target);
+    fs::create_directories(target);
+    syncFolder(target);
+    PtyProgram program({"mc", "-u", source, target}, stage.environment(), source);
+    settleOrFail(program, "mc");
+    for (const char* key : {"+", "*", "\r"}) pressAndSettle(program, key);  // the pattern: *
+    pressAndSettle(program, kF5);
+    expectDrawn(program, "Copy", "mc's copy dialog");
+    const Clock::time_point sent = Clock::now();
+    program.send("\r");
+    const Clock::time_point deadline = sent + std::chrono::seconds(60);
+    while (entriesIn(target) < files && Clock::now() < deadline) program.drain(5);
+    if (entriesIn(target) < files) fail("mc did not copy every file", &program);
+    program.settle(kKeyQuietMs, 20000);  // its last file closed
+    syncFolder(target);
+    return msBetween(sent, Clock::now());
+}
+
+// Prints "rounds mc <ms>..." for the caller's line (scripts/bench.sh).
+int runMcCopyAll(const Stage& stage, const std::string& source, int rounds) {
+    const std::string target = stage.scratch.path() + "/mc-target";
+    const size_t files = entriesIn(source);
+    std::printf("rounds mc");
+    for (int round = 0; round < rounds; ++round) std::printf(" %.1f", mcCopyAllMs(stage, source, target, files));
+    std::printf("\n");
+    return 0;
+}
+
 // ---- a figure measured elsewhere ----------------------------------------------
 
 int printLine(int argc, char** argv) {
@@ -477,6 +515,8 @@ int runFigure(int argc, char** argv) {
     if (figure == "startup") return runStartup(stage, roundsArgument(argc, argv, 3, 10));
     if (figure == "idle") return runIdle(stage, roundsArgument(argc, argv, 3, 3));
     if (figure == "bars") return runBars(stage);
+    if (figure == "mccopy" && argc > 3)
+        return runMcCopyAll(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 3));
     if (figure == "bigdir" && argc > 3)
         return runBigFolder(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 5));
     fail("unknown figure " + figure);
