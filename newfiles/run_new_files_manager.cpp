@@ -107,7 +107,7 @@ int runNewFilesManager() {
 
     openWaitWindow(wait, "Checking for new files");
     dosMakeCurrent(download.c_str());
-    const FolderScan after = scanCurrentFolder();  // one walk counts and names
+    const FolderScan after = scanCurrentFolder();  // the count and the names in one scan
     wait.close();
     if (after.total <= before.total) return 0;
 
