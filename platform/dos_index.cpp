@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -449,7 +450,11 @@ void IndexCache::apply(const inotify_event& event) {
     }
 }
 
+// The queue holds what happened until now: a read that left room for one
+// more event took all of it, and an event that comes later is one that
+// happened after this look.
 void IndexCache::takeEvents() {
+    constexpr size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
@@ -459,6 +464,7 @@ void IndexCache::takeEvents() {
             apply(*event);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
+        if (static_cast<size_t>(n) + kLargestEvent <= sizeof buffer) return;
     }
 }
 
