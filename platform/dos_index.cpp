@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/dos_internal.h"
@@ -186,10 +187,11 @@ bool FolderIndex::takeFirstChoice(uint32_t e) {
     return true;
 }
 
-void FolderIndex::add(std::string_view name) {
-    if (name.empty() || exactEntry(name) != EntrySlots::kEmpty) return;
+bool FolderIndex::add(std::string_view name) {
+    if (name.empty() || exactEntry(name) != EntrySlots::kEmpty) return false;
     const uint32_t e = append(name);
     if (!stale_ && !takeFirstChoice(e)) stale_ = true;
+    return true;
 }
 
 // An entry goes without changing another's name when nobody else wanted its
@@ -337,6 +339,7 @@ struct Kept {
     int watch;
     uint64_t lastUse;
     FolderIndex index;
+    bool changed = false, unsettled = false;  // by the events being applied
 };
 
 class IndexCache {
@@ -352,6 +355,7 @@ private:
     bool notifying();
     void takeEvents();
     void apply(const inotify_event& event);
+    void settle();
     void drop(size_t i, bool unwatch);
     Kept* kept(const std::string& folder);
     FolderIndex* keep(const std::string& folder, const struct stat& st);
@@ -376,6 +380,7 @@ private:
         std::shared_ptr<const DosFolderNames> names;
     } walk_;
     void forgetWalk();
+    std::map<uint32_t, int> openMoves_;  // moves out of a folder: cookie, watch
     int fd_ = -1;
     bool tried_ = false;
     uint64_t uses_ = 0;
@@ -444,10 +449,26 @@ void IndexCache::apply(const inotify_event& event) {
         const std::string_view name = event.len ? std::string_view(event.name) : std::string_view();
         if (event.mask & IN_IGNORED) return drop(i, false);
         if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) return drop(i, true);
-        if (event.mask & (IN_CREATE | IN_MOVED_TO)) index.add(name);
+        folders_[i]->changed = true;
+        if (event.mask & IN_CREATE) index.add(name);
+        if ((event.mask & IN_MOVED_TO) && !index.add(name)) folders_[i]->unsettled = true;
+        if (event.mask & IN_MOVED_TO) openMoves_.erase(event.cookie);
         if (event.mask & (IN_DELETE | IN_MOVED_FROM)) index.remove(name);
+        if (event.mask & IN_MOVED_FROM) openMoves_[event.cookie] = event.wd;
         return;
     }
+}
+
+// A batch of events settles a folder's index, or leaves it unsettled: a
+// move out whose other half did not come, a move onto a name there.
+void IndexCache::settle() {
+    for (const auto& [cookie, watch] : openMoves_)
+        for (auto& k : folders_)
+            if (k->watch == watch) k->unsettled = true;
+    openMoves_.clear();
+    for (auto& k : folders_)
+        if (k->changed) k->index.setSettled(!k->unsettled);
+    for (auto& k : folders_) k->changed = k->unsettled = false;
 }
 
 // The queue holds what happened until now: a read that left room for one
@@ -458,14 +479,15 @@ void IndexCache::takeEvents() {
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n <= 0) return;
+        if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             apply(*event);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
-        if (static_cast<size_t>(n) + kLargestEvent <= sizeof buffer) return;
+        if (static_cast<size_t>(n) + kLargestEvent <= sizeof buffer) break;
     }
+    settle();
 }
 
 Kept* IndexCache::kept(const std::string& folder) {

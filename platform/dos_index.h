@@ -58,8 +58,14 @@ public:
     bool find(const std::string& name, Component* found);
     // What host entry `host` shows as; false when there is no such entry.
     bool shownName(std::string_view host, std::string* dosName);
-    void add(std::string_view host);
+    // False when the entry was there already.
+    bool add(std::string_view host);
     void remove(std::string_view host);
+    // The changes last applied may leave a name out for a moment: a move out
+    // whose other half is not queued yet, or a move onto a name already there
+    // (half of an exchange). A name not found is then looked for by a reading.
+    bool settled() const { return settled_; }
+    void setSettled(bool settled) { settled_ = settled; }
 
 private:
     using Key = unsigned __int128;  // an 8.3 name, NUL padded
@@ -88,6 +94,7 @@ private:
     EntrySlots byUpperHost_, byShown_;
     size_t live_ = 0;
     bool stale_ = true;
+    bool settled_ = true;
 };
 
 // The current index of a host folder, or null (see above). Valid until the

@@ -56,7 +56,10 @@ bool listFolder(const std::string& folder, Listing* out) {
 std::string dosNameIn(const std::string& folder, const std::string& name) {
     if (isDosName(name)) return name;
     std::string shown;
-    if (FolderIndex* index = folderIndex(folder)) return index->shownName(name, &shown) ? shown : dosAliasFor(name);
+    if (FolderIndex* index = folderIndex(folder)) {
+        if (index->shownName(name, &shown)) return shown;
+        if (index->settled()) return dosAliasFor(name);
+    }
     Listing entries;
     listFolder(folder, &entries);
     for (size_t i = 0; i < entries.size(); ++i)
@@ -78,7 +81,10 @@ bool findEntry(const std::string& folder, const std::string& name, Component* fo
         return true;
     }
     if (isDosName(upper) && !dosLooksLikeAlias(upper) && walkShowsNone(folder, upper)) return false;
-    if (FolderIndex* index = folderIndex(folder)) return index->find(name, found);
+    if (FolderIndex* index = folderIndex(folder)) {
+        if (index->find(name, found)) return true;
+        if (index->settled()) return false;  // else a name may be left out for a moment: read
+    }
     return findEntryReading(folder, name, found);
 }
 
