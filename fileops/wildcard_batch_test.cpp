@@ -219,3 +219,24 @@ TEST_F(WildcardBatchTest, CopyAllAndMoveAllReadTheFoldersABoundedNumberOfTimes) 
             EXPECT_LE(reads[1], 8u);
         }
 }
+
+// Copy all again over the files it made, each overwrite agreed: a copy that
+// replaces a file costs no reading either.
+TEST_F(WildcardBatchTest, CopyAllOverItsOwnCopiesReadsTheFoldersABoundedNumberOfTimes) {
+    std::vector<uint64_t> reads;
+    for (int files : {20, 40}) {
+        TempDir source, target;
+        for (int i = 0; i < files; ++i) source.write("src/" + styledName("lower", i), "new");
+        for (int i = 0; i < files; ++i) target.write(styledName("lower", i), "old");
+        mapDrives("C=" + c.path() + ";D=" + source.path() + ";E=" + target.path());
+        dosMakeCurrent("C:\\WORK");
+        console.keys(firstSubdir('d')).keys(rootDir('e'));
+        for (int i = 0; i < files; ++i) console.key('y');
+        const uint64_t before = dosFolderReads();
+        EXPECT_FALSE(run(copyAllFiles)) << screenDump();
+        reads.push_back(dosFolderReads() - before);
+        EXPECT_EQ(target.read(styledName("lower", files - 1)), "new");
+    }
+    EXPECT_EQ(reads[1], reads[0]);
+    EXPECT_LE(reads[1], 8u);
+}

@@ -355,6 +355,7 @@ private:
     bool notifying();
     void takeEvents();
     void apply(const inotify_event& event);
+    bool mayBeExchange(const Kept& k, uint32_t cookie) const;
     void settle();
     void drop(size_t i, bool unwatch);
     Kept* kept(const std::string& folder);
@@ -380,7 +381,11 @@ private:
         std::shared_ptr<const DosFolderNames> names;
     } walk_;
     void forgetWalk();
-    std::map<uint32_t, int> openMoves_;  // moves out of a folder: cookie, watch
+    struct MoveOut {
+        int watch;
+        std::string name;
+    };
+    std::map<uint32_t, MoveOut> openMoves_;  // by cookie, until their other half comes
     int fd_ = -1;
     bool tried_ = false;
     uint64_t uses_ = 0;
@@ -451,20 +456,31 @@ void IndexCache::apply(const inotify_event& event) {
         if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) return drop(i, true);
         folders_[i]->changed = true;
         if (event.mask & IN_CREATE) index.add(name);
-        if ((event.mask & IN_MOVED_TO) && !index.add(name)) folders_[i]->unsettled = true;
+        if ((event.mask & IN_MOVED_TO) && !index.add(name) && mayBeExchange(*folders_[i], event.cookie))
+            return drop(i, true);  // names alone cannot follow an exchange: read the folder again
         if (event.mask & IN_MOVED_TO) openMoves_.erase(event.cookie);
         if (event.mask & (IN_DELETE | IN_MOVED_FROM)) index.remove(name);
-        if (event.mask & IN_MOVED_FROM) openMoves_[event.cookie] = event.wd;
+        if (event.mask & IN_MOVED_FROM) openMoves_[event.cookie] = {event.wd, std::string(name)};
         return;
     }
 }
 
+// A move onto a name that is there replaced that entry, unless it was half
+// of an exchange (the name it came from is still there): an exchange reaches
+// us as two such moves, and the second would take the first's name away.
+bool IndexCache::mayBeExchange(const Kept& k, uint32_t cookie) const {
+    const auto move = openMoves_.find(cookie);
+    if (move == openMoves_.end() || move->second.watch != k.watch) return true;
+    struct stat st;
+    return lstat(joinHost(k.folder, move->second.name).c_str(), &st) == 0 || errno != ENOENT;
+}
+
 // A batch of events settles a folder's index, or leaves it unsettled: a
-// move out whose other half did not come, a move onto a name there.
+// move out whose other half did not come yet.
 void IndexCache::settle() {
-    for (const auto& [cookie, watch] : openMoves_)
+    for (const auto& [cookie, move] : openMoves_)
         for (auto& k : folders_)
-            if (k->watch == watch) k->unsettled = true;
+            if (k->watch == move.watch) k->unsettled = true;
     openMoves_.clear();
     for (auto& k : folders_)
         if (k->changed) k->index.setSettled(!k->unsettled);

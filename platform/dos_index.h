@@ -62,8 +62,8 @@ public:
     bool add(std::string_view host);
     void remove(std::string_view host);
     // The changes last applied may leave a name out for a moment: a move out
-    // whose other half is not queued yet, or a move onto a name already there
-    // (half of an exchange). A name not found is then looked for by a reading.
+    // whose other half is not queued yet. A name not found is then looked
+    // for by a reading.
     bool settled() const { return settled_; }
     void setSettled(bool settled) { settled_ = settled; }
 

@@ -1533,9 +1533,10 @@ std::vector<std::string> competingPool() {
     return pool;
 }
 
-// Files come and go (through the DOS layer and behind its back) while names
-// are looked up between the changes: every name is what a fresh reading of
-// the folder gives, and the folder is read once, not per lookup.
+// Files come, go, are renamed and exchanged (through the DOS layer and
+// behind its back) while names are looked up between the changes: every name
+// is what a fresh reading of the folder gives, and the folder is read again
+// only after an exchange, not per lookup.
 TEST_F(DosWorld, TheNameIndexFollowsEveryChangeAsAFreshReadingWould) {
     const std::vector<std::string> pool = competingPool();
     mapCD();
@@ -1555,6 +1556,11 @@ TEST_F(DosWorld, TheNameIndexFollowsEveryChangeAsAFreshReadingWould) {
             dosClose(handle);
         } else if (!present) {
             tmp.write("c/" + host, host);
+        } else if (step % 5 == 1) {  // renamed behind our back, onto a new name or over a file
+            ASSERT_EQ(std::rename(c("/" + host).c_str(), c("/" + pool[pick(random)]).c_str()), 0);
+        } else if (step % 5 == 3) {  // exchanged with another name, which may be there
+            renameat2(AT_FDCWD, c("/" + host).c_str(), AT_FDCWD, c("/" + pool[pick(random)]).c_str(),
+                      RENAME_EXCHANGE);
         } else if (step % 2 == 0) {
             ASSERT_EQ(dosDelete(("C:\\" + shown.at(host)).c_str()), DOS_OK) << host;
         } else {
@@ -1571,10 +1577,11 @@ TEST_F(DosWorld, TheNameIndexFollowsEveryChangeAsAFreshReadingWould) {
         }
     }
     EXPECT_GT(lookups, 1000);
-    EXPECT_LE(dosFolderReads() - readsBefore, 2u);
+    EXPECT_LT(dosFolderReads() - readsBefore, 80u);  // an exchange has the folder read again
 
     // Files that come and go without touching another's name, many times
     // over: the index drops what went and still answers as a reading would.
+    const uint64_t churnBefore = dosFolderReads();
     for (int i = 0; i < 300; ++i) {
         const std::string name = "c/churn-" + std::to_string(i) + ".tmp";
         tmp.write(name, "x");
@@ -1586,7 +1593,7 @@ TEST_F(DosWorld, TheNameIndexFollowsEveryChangeAsAFreshReadingWould) {
             EXPECT_EQ(found, c("/" + host)) << "churn " << i;
         }
     }
-    EXPECT_LE(dosFolderReads() - readsBefore, 2u);
+    EXPECT_LE(dosFolderReads() - churnBefore, 1u);
 }
 
 
