@@ -62,5 +62,5 @@ BENCHBUILD ?= build-bench
 .PHONY: bench
 bench: deps
 	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCHBUILD) -j $(JOBS) --target foldrix termcheck launcher_bench screen_bench
+	cmake --build $(BENCHBUILD) -j $(JOBS) --target foldrix termcheck launcher_bench screen_bench copy_bench batch_bench
 	sh scripts/bench.sh $(BENCHBUILD)

@@ -1,5 +1,6 @@
-// make bench: Move > Copy's transfer against cp --reflink=never, the same
-// large file on the same disk, in turns, several rounds (docs/bench.md);
+// make bench: Move > Copy's transfer against plain cp (both copy with
+// copy_file_range), the same large file on the same disk, in turns, several
+// rounds, each written back to the disk before its time ends (docs/bench.md);
 // then Move's two ways: a move by copy, on the disk before its source goes,
 // against cp and rm, and a move within one file system against mv.
 //   copy_bench <work folder> [rounds] [megabytes]
@@ -27,10 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // Bytes that do not compress or repeat, so no layer can shortcut them.
 void makeBigFile(const std::string& path, size_t megabytes) {
     struct stat st {};
@@ -50,6 +47,7 @@ void makeBigFile(const std::string& path, size_t megabytes) {
     close(fd);
 }
 
+
 double timeFoldrixCopy(const std::string& folder) {
     dosMakeCurrent("C:\\");
     SourceFile source("BIG.DAT");
@@ -59,6 +57,7 @@ double timeFoldrixCopy(const std::string& folder) {
     if (planDelivery(source.entry(), "BIG.DAT", "C:\\OUT", &delivery) != DOS_OK)
         throw std::runtime_error("cannot plan the copy into C:\\OUT");
     const TransferResult result = deliverFile(source.handle(), delivery, false, kTransferChunk, nullptr);
+    syncFolder(folder + "/OUT");
     const double ms = msSince(start);
     if (result != TransferResult::Done) throw std::runtime_error("foldrix's copy failed");
     unlink((folder + "/OUT/BIG.DAT").c_str());
@@ -70,11 +69,12 @@ double timeCp(const std::string& folder) {
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        execlp("cp", "cp", "--reflink=never", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+        execlp("cp", "cp", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    syncFolder(folder + "/OUT");
     const double ms = msSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("cp failed");
     unlink(to.c_str());
@@ -102,7 +102,7 @@ double timeProgram(std::vector<std::string> args) {
 // C:\MOVE.DAT into C:\OUT by Move's own delivery: renamed, or copied (the
 // copy synced, with its folder, before the source goes).
 double timeFoldrixMove(const std::string& folder, bool rename) {
-    timeProgram({"cp", "--reflink=never", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
+    timeProgram({"cp", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
     dosMakeCurrent("C:\\");
     const bool previous = useRenameForMoves(rename);
     SourceFile source("MOVE.DAT");
@@ -121,15 +121,15 @@ double timeFoldrixMove(const std::string& folder, bool rename) {
 
 // What a move by copy costs without the sync: cp, then rm.
 double timeCpRm(const std::string& folder) {
-    timeProgram({"cp", "--reflink=never", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
-    const double ms = timeProgram({"cp", "--reflink=never", folder + "/MOVE.DAT", folder + "/OUT/MOVE.DAT"}) +
+    timeProgram({"cp", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
+    const double ms = timeProgram({"cp", folder + "/MOVE.DAT", folder + "/OUT/MOVE.DAT"}) +
                       timeProgram({"rm", folder + "/MOVE.DAT"});
     unlink((folder + "/OUT/MOVE.DAT").c_str());
     return ms;
 }
 
 double timeMv(const std::string& folder) {
-    timeProgram({"cp", "--reflink=never", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
+    timeProgram({"cp", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
     const double ms = timeProgram({"mv", folder + "/MOVE.DAT", folder + "/OUT/MOVE.DAT"});
     unlink((folder + "/OUT/MOVE.DAT").c_str());
     return ms;
@@ -161,11 +161,12 @@ int main(int argc, char** argv) {
         if (!dosInitDrives(("C=" + folder).c_str(), &error)) throw std::runtime_error(error);
         std::vector<double> ours, theirs;
         timeCp(folder);  // both read a warm source
+        syncFolder(folder);
         for (int round = 0; round < rounds; ++round) {
             if (round % 2) theirs.push_back(timeCp(folder)), ours.push_back(timeFoldrixCopy(folder));
             else ours.push_back(timeFoldrixCopy(folder)), theirs.push_back(timeCp(folder));
         }
-        printFigure("copy a " + std::to_string(megabytes) + " MB file, same disk (ms)", ours, "cp", theirs, 0);
+        printFigure("copy a " + std::to_string(megabytes) + " MB file, same disk, synced (ms)", ours, "cp", theirs, 0);
         std::vector<double> durable, cpRm, renamed, mv;
         measureInTurns(rounds, [&] { return timeFoldrixMove(folder, false); }, [&] { return timeCpRm(folder); },
                        &durable, &cpRm);

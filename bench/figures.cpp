@@ -1,7 +1,11 @@
 #include "bench/figures.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -43,4 +47,25 @@ void printFigure(const std::string& name, const std::vector<double>& ours, const
     std::printf("%-46s %-24s %-8s %-24s %s\n", name.c_str(), triple(a, decimals).c_str(), peer.c_str(),
                 triple(b, decimals).c_str(), ratio(a, b).c_str());
     std::fflush(stdout);
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && syncfs(fd) == 0;
+    if (fd >= 0) close(fd);
+    if (!synced) throw std::runtime_error("cannot sync " + folder);
+}
+
+int runReportingFailure(const char* program, int (*figure)(int, char**), int argc, char** argv) {
+    try {
+        return figure(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
 }

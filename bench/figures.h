@@ -2,6 +2,7 @@
 // the peer's min/median/max and the ratio of the medians (foldrix / peer).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,14 @@ Spread spreadOf(std::vector<double> values);
 void printFigureHeader();
 void printFigure(const std::string& name, const std::vector<double>& ours, const std::string& peer,
                  const std::vector<double>& theirs, int decimals = 1);
+
+// Milliseconds since `start` on the steady clock.
+double msSince(std::chrono::steady_clock::time_point start);
+
+// Writes the file system of `folder` back to the disk (syncfs), so a copy is
+// timed to its data on the disk, not to the page cache; throws on failure.
+void syncFolder(const std::string& folder);
+
+// A bench's main: runs `figure`, and reports what it threw as "program: why"
+// on standard error (exit code 1), after what was printed so far.
+int runReportingFailure(const char* program, int (*figure)(int, char**), int argc, char** argv);

@@ -8,6 +8,8 @@
 //                                               the selector's first page, vs ls -f
 //   screen_bench makefiles <folder> <count>     fills a folder once for bigdir
 //   screen_bench flood <build dir> [rounds]     cat of 20 MB in the hosted console, vs a tmux pane
+//   screen_bench mccopy <build dir> <folder> [rounds]
+//                                               mc copying every file of a folder, "rounds mc ..." 
 //   screen_bench line <name> <peer> <decimals> <ours...> -- <theirs...>
 //                                               prints a figure measured elsewhere
 #include <fcntl.h>
@@ -100,10 +102,6 @@ struct Stage {
     std::unique_ptr<PtyProgram> foldrix() const {
         return std::make_unique<PtyProgram>(std::vector<std::string>{build + "/foldrix"}, environment(), drive);
     }
-    std::unique_ptr<PtyProgram> termcheckField() const {
-        return std::make_unique<PtyProgram>(std::vector<std::string>{build + "/termcheck", "field"}, environment(),
-                                            drive);
-    }
     // No subshell: foldrix starts none either.
     std::unique_ptr<PtyProgram> mc() const {
         return std::make_unique<PtyProgram>(std::vector<std::string>{"mc", "-u"}, environment(), drive);
@@ -194,13 +192,22 @@ struct IdleFigures {
     }
 };
 
+void pressAndSettle(PtyProgram& program, const std::string& key);
+
+// foldrix in File > Setup, its first field waiting for keys.
+std::unique_ptr<PtyProgram> foldrixInSetupField(const Stage& stage) {
+    auto program = stage.foldrix();
+    settleOrFail(*program, "foldrix");
+    for (const std::string key : {"f", kDown.c_str(), "\r"}) pressAndSettle(*program, key);
+    expectDrawn(*program, "Setup Menu", "foldrix File > Setup");
+    return program;
+}
+
 // The three wait side by side, all output read as it comes.
 void idleRound(const Stage& stage, int seconds, IdleFigures& menu, IdleFigures& field, IdleFigures& peer) {
-    std::unique_ptr<PtyProgram> programs[] = {stage.foldrix(), stage.termcheckField(), stage.mc()};
+    std::unique_ptr<PtyProgram> programs[] = {stage.foldrix(), foldrixInSetupField(stage), stage.mc()};
     settleOrFail(*programs[0], "foldrix");
     expectDrawn(*programs[0], "MAIN MENU", "foldrix");
-    settleOrFail(*programs[1], "termcheck field");
-    expectDrawn(*programs[1], "preset", "termcheck field");
     settleOrFail(*programs[2], "mc");
     ProcessSample before[3], after[3];
     for (int i = 0; i < 3; ++i) before[i] = sampleOf(programs[i]->pid());
@@ -217,9 +224,9 @@ int runIdle(const Stage& stage, int rounds) {
     IdleFigures menu, field, peer;
     for (int round = 0; round < rounds; ++round) idleRound(stage, kSeconds, menu, field, peer);
     printFigure("idle wake-ups/s, main menu", menu.wakeups, "mc", peer.wakeups, 2);
-    printFigure("idle wake-ups/s, text field (termcheck)", field.wakeups, "mc", peer.wakeups, 2);
+    printFigure("idle wake-ups/s, File > Setup's field", field.wakeups, "mc", peer.wakeups, 2);
     printFigure("idle CPU ms/s, main menu", menu.cpu, "mc", peer.cpu, 2);
-    printFigure("idle CPU ms/s, text field (termcheck)", field.cpu, "mc", peer.cpu, 2);
+    printFigure("idle CPU ms/s, File > Setup's field", field.cpu, "mc", peer.cpu, 2);
     return 0;
 }
 
@@ -257,17 +264,20 @@ std::vector<double> mcPullDown(const Stage& stage) {
     return bytesPerMove(*program, kDown);
 }
 
-// From the main menu to the selector's drive page.
-void openZipBrowse(PtyProgram& foldrix) {
-    for (const std::string key : {"z", kDown.c_str(), kDown.c_str(), kDown.c_str(), "\r"}) pressAndSettle(foldrix, key);
-    expectDrawn(foldrix, "Press letter for drive selection", "foldrix Zip > Browse");
+// From the main menu to the selector's drive page: Zip > Browse, or File > Read.
+const std::vector<std::string> kZipBrowse = {"z", kDown, kDown, kDown, "\r"};
+const std::vector<std::string> kFileRead = {"f", kDown, kDown, kDown, kDown, kDown, "\r"};
+
+void openSelector(PtyProgram& foldrix, const std::vector<std::string>& keys = kZipBrowse) {
+    for (const std::string& key : keys) pressAndSettle(foldrix, key);
+    expectDrawn(foldrix, "Press letter for drive selection", "foldrix's selector");
 }
 
 // Zip > Browse, drive C: the bar starts in the file list.
 std::vector<double> foldrixSelector(const Stage& stage) {
     auto program = stage.foldrix();
     settleOrFail(*program, "foldrix");
-    openZipBrowse(*program);
+    openSelector(*program);
     pressAndSettle(*program, "c");
     expectDrawn(*program, "FILE39.TXT", "foldrix file list");
     return bytesPerMove(*program, kDown);
@@ -280,10 +290,13 @@ std::vector<double> mcPanel(const Stage& stage) {
 }
 
 // Milliseconds from a key to the last byte of what it draws, over several
-// rounds of opening and closing the same thing.
-std::vector<double> keyToDrawnMs(PtyProgram& program, const std::string& open, const std::string& close) {
+// rounds of opening and closing the same thing; `before` (untimed) leads
+// each round to where `open` opens it.
+std::vector<double> keyToDrawnMs(PtyProgram& program, const std::string& open, const std::string& close,
+                                 const std::string& before = "") {
     std::vector<double> ms;
     for (int round = 0; round < kBarMoves; ++round) {
+        if (!before.empty()) pressAndSettle(program, before);
         const Clock::time_point sent = Clock::now();
         pressAndSettle(program, open);
         ms.push_back(std::chrono::duration<double, std::milli>(program.lastByteAt() - sent).count());
@@ -298,11 +311,12 @@ std::vector<double> foldrixListLatency(const Stage& stage) {
     return keyToDrawnMs(*program, "f", "\033");
 }
 
-// mc's menu bar: F9 opens it, a double Esc closes it at once.
+// mc's pull-down: F9 (untimed) highlights the menu bar, Down drops the Left
+// menu, a list drawn like foldrix's; a double Esc closes both at once.
 std::vector<double> mcMenuLatency(const Stage& stage) {
     auto program = stage.mc();
     settleOrFail(*program, "mc");
-    return keyToDrawnMs(*program, kF9, "\033\033");
+    return keyToDrawnMs(*program, kDown, "\033\033", kF9);
 }
 
 int runBars(const Stage& stage) {
@@ -330,11 +344,11 @@ struct PageRun {
 
 // Zip > Browse is open on the drive page; "c" lists the folder foldrix was
 // started in. The page is drawn when the output goes quiet.
-PageRun foldrixFirstPage(const Stage& stage, const std::string& folder) {
+PageRun foldrixFirstPage(const Stage& stage, const std::string& folder, const std::vector<std::string>& way) {
     const std::string parent = fs::path(folder).parent_path().string();
     PtyProgram program({stage.build + "/foldrix"}, stage.environment("C=" + parent + ";D=" + stage.drive), folder);
     settleOrFail(program, "foldrix");
-    openZipBrowse(program);
+    openSelector(program, way);
     const uint64_t before = program.bytes();
     const Clock::time_point sent = Clock::now();
     program.send("c");
@@ -402,9 +416,10 @@ size_t entriesIn(const std::string& folder) {
 }
 
 int runBigFolder(const Stage& stage, const std::string& folder, int rounds) {
-    std::vector<double> ourMs, ourMib, lsMs, lsWholeMs, lsMib;
+    std::vector<double> ourMs, readMs, ourMib, lsMs, lsWholeMs, lsMib;
     for (int round = 0; round < rounds; ++round) {
-        const PageRun ours = foldrixFirstPage(stage, folder), theirs = lsFirstPage(folder);
+        const PageRun ours = foldrixFirstPage(stage, folder, kZipBrowse), theirs = lsFirstPage(folder);
+        readMs.push_back(foldrixFirstPage(stage, folder, kFileRead).firstPageMs);
         ourMs.push_back(ours.firstPageMs);
         ourMib.push_back(ours.peakMib);
         lsMs.push_back(theirs.firstPageMs);
@@ -414,6 +429,7 @@ int runBigFolder(const Stage& stage, const std::string& folder, int rounds) {
     const std::string files = std::to_string(entriesIn(folder)) + " files";
     printFigure("selector first page, " + files + " (ms)", ourMs, "ls -f", lsMs);
     printFigure("  the same against ls -f's whole listing", ourMs, "ls -f", lsWholeMs);
+    printFigure("  the same through File > Read", readMs, "ls -f", lsWholeMs);
     printFigure("selector peak memory, " + files + " (MiB)", ourMib, "ls -f", lsMib);
     return 0;
 }
@@ -579,6 +595,42 @@ int runFlood(const Stage& stage, int rounds) {
     return 0;
 }
 
+// ---- mc's copy of many files ---------------------------------------------------
+
+const std::string kF5 = "\033[15~";
+
+// mc with the source in the left panel and an empty target in the right:
+// "+", "*" and Enter select every file, F5 and Enter copy them. The time runs from
+// the Enter that starts the copy until every file is in the target and synced.
+double mcCopyAllMs(const Stage& stage, const std::string& source, const std::string& target, size_t files) {
+    fs::remove_all(target);
+    fs::create_directories(target);
+    syncFolder(target);
+    PtyProgram program({"mc", "-u", source, target}, stage.environment(), source);
+    settleOrFail(program, "mc");
+    for (const char* key : {"+", "*", "\r"}) pressAndSettle(program, key);  // the pattern: *
+    pressAndSettle(program, kF5);
+    expectDrawn(program, "Copy", "mc's copy dialog");
+    const Clock::time_point sent = Clock::now();
+    program.send("\r");
+    const Clock::time_point deadline = sent + std::chrono::seconds(60);
+    while (entriesIn(target) < files && Clock::now() < deadline) program.drain(5);
+    if (entriesIn(target) < files) fail("mc did not copy every file", &program);
+    program.settle(kKeyQuietMs, 20000);  // its last file closed
+    syncFolder(target);
+    return msBetween(sent, Clock::now());
+}
+
+// Prints "rounds mc <ms>..." for the caller's line (scripts/bench.sh).
+int runMcCopyAll(const Stage& stage, const std::string& source, int rounds) {
+    const std::string target = stage.scratch.path() + "/mc-target";
+    const size_t files = entriesIn(source);
+    std::printf("rounds mc");
+    for (int round = 0; round < rounds; ++round) std::printf(" %.1f", mcCopyAllMs(stage, source, target, files));
+    std::printf("\n");
+    return 0;
+}
+
 // ---- a figure measured elsewhere ----------------------------------------------
 
 int printLine(int argc, char** argv) {
@@ -610,6 +662,8 @@ int runFigure(int argc, char** argv) {
     if (figure == "idle") return runIdle(stage, roundsArgument(argc, argv, 3, 3));
     if (figure == "bars") return runBars(stage);
     if (figure == "flood") return runFlood(stage, roundsArgument(argc, argv, 3, 5));
+    if (figure == "mccopy" && argc > 3)
+        return runMcCopyAll(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 3));
     if (figure == "bigdir" && argc > 3)
         return runBigFolder(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 5));
     fail("unknown figure " + figure);
@@ -617,12 +671,4 @@ int runFigure(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    try {
-        return runFigure(argc, argv);
-    } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "screen_bench: %s\n", e.what());
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return runReportingFailure("screen_bench", runFigure, argc, argv); }

@@ -13,8 +13,8 @@ namespace {
 
 // The attribute a DOS prompt leaves on the screen: light grey on black.
 constexpr uint8_t kStartupAttribute = 0x07;
-// How long keyPressed may wait when no key comes: the polling loops of menus
-// and fields then wake twice a second; a key ends the wait at once.
+// How long keyPressed may wait when no key comes, for a backend that waits
+// in steps (the headless console's fake clock); a key ends the wait at once.
 constexpr int kPollMs = 500;
 
 struct MouseState {
@@ -177,11 +177,13 @@ int keyPressed() {
     if (!state().keys.empty()) return 1;
     ConsoleBackend& b = backend();
     b.present();
-    b.pollInput(kPollMs);
+    b.waitForKey();
     return state().keys.empty() ? 0 : 1;
 }
 
 bool keyQueued() { return !state().keys.empty(); }
+
+void ConsoleBackend::waitForKey() { pollInput(kPollMs); }
 
 int readKey() {
     ConsoleBackend& b = backend();

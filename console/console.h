@@ -156,6 +156,9 @@ public:
     // Wait up to timeoutMs for input; append any key codes (bytes, extended
     // keys as 0 + scan code) to the console's queue through pushKeyCode().
     virtual void pollInput(int timeoutMs) = 0;
+    // The wait of keyPressed when no key is queued: by default a bounded
+    // pollInput; a backend that needs no periodic wake-up waits for input.
+    virtual void waitForKey();
     // Monotonic milliseconds.
     virtual uint64_t nowMs() = 0;
     virtual void sleepMs(int ms) = 0;

@@ -299,9 +299,12 @@ FrameOutput g_frame;
 
 // Waits up to timeoutMs (-1: no limit) for input; a hang-up or the end of the
 // input ends the program.
+// The output is watched too: a wait without a limit would otherwise not see
+// the terminal that shows the grid go away until the next key.
 void waitForInput(int timeoutMs) {
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, timeoutMs) == 1 && descriptorGone(in.revents)) endForLostTerminal();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    if (poll(fds, 2, timeoutMs) > 0 && (descriptorGone(fds[0].revents) || descriptorGone(fds[1].revents)))
+        endForLostTerminal();
 }
 
 // Box-drawing glyphs need a UTF-8 locale; the rest of the program's locale
@@ -348,6 +351,9 @@ public:
 
     void present() override;
     void pollInput(int timeoutMs) override;
+    // Nothing on the screen changes by itself: the wait ends with a key, a
+    // resize or a signal, never with a timer.
+    void waitForKey() override { pollInput(-1); }
     uint64_t nowMs() override {
         using namespace std::chrono;
         return static_cast<uint64_t>(

@@ -313,4 +313,64 @@ TEST(TerminalLost, ClosingTheTerminalEndsTheWaitingProgram) {
     }
 }
 
+
+// ---- Waiting for a key wakes nobody ------------------------------------------------
+
+// In a child on the pseudo-terminal: a menu's wait, one byte to `wakeFd` each
+// time keyPressed comes back, a key taken when there is one.
+[[noreturn]] void reportWakeUps(int terminal, int wakeFd) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    setenv("TERM", "xterm", 1);
+    std::string error;
+    if (!terminalStart(&error)) _exit(2);
+    for (;;) {
+        const bool key = keyPressed();
+        if (write(wakeFd, "w", 1) != 1) _exit(3);
+        if (key) readKey();
+    }
+}
+
+// Bytes that arrive on `fd` within ms, the terminal's output read meanwhile.
+int countArrivals(int fd, int terminal, int ms) {
+    int count = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {terminal, POLLIN, 0}};
+        if (poll(fds, 2, 20) <= 0) continue;
+        char buffer[4096];
+        if (fds[0].revents & POLLIN) count += static_cast<int>(std::max<ssize_t>(read(fd, buffer, sizeof buffer), 0));
+        if (fds[1].revents & POLLIN && read(terminal, buffer, sizeof buffer) <= 0) break;
+    }
+    return count;
+}
+
+TEST(TerminalIdle, AMenuWaitingForAKeyIsNotWokenUntilOneComes) {
+    int master = -1, slave = -1, wake[2];
+    winsize size{};
+    size.ws_col = kScreenCols;
+    size.ws_row = kScreenRows;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(pipe(wake), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(master);
+        close(wake[0]);
+        reportWakeUps(slave, wake[1]);
+    }
+    close(slave);
+    close(wake[1]);
+    countArrivals(wake[0], master, 500);  // start-up settles
+    EXPECT_EQ(countArrivals(wake[0], master, 1600), 0) << "woken without a key";
+    ASSERT_EQ(write(master, "a", 1), 1);
+    EXPECT_GE(countArrivals(wake[0], master, 500), 1) << "the key was not seen";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    close(wake[0]);
+}
+
 }  // namespace

@@ -102,6 +102,13 @@ int createNamed(const std::string& folder, std::string* path) {
 
 void removeEmptyTempFolder(const std::string& folder) { rmdir(tempFolderOf(folder).c_str()); }
 
+// The hidden name beside the target that goes with a marker (or named
+// temporary file) "FOLDER/.foldrix-temp-UID/PID-N": "FOLDER/.foldrix-PID-N".
+std::string leftoverBeside(const std::string& inTempFolder) {
+    const size_t slash = inTempFolder.rfind('/');
+    return folderOf(inTempFolder.substr(0, slash)) + "/.foldrix-" + inTempFolder.substr(slash + 1);
+}
+
 bool syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -128,7 +135,9 @@ void CommittedFile::removeLeftovers(const std::string& folder) {
     }
     while (const dirent* entry = readdir(dir)) {
         const long owner = ownerOf(entry->d_name);
-        if (owner > 0 && !processAlive(owner)) unlinkat(fd, entry->d_name, 0);
+        if (owner <= 0 || processAlive(owner)) continue;
+        ::unlink((folder + "/.foldrix-" + entry->d_name).c_str());  // a hidden name it may have left
+        unlinkat(fd, entry->d_name, 0);
     }
     closedir(dir);
     removeEmptyTempFolder(folder);
@@ -203,19 +212,27 @@ int CommittedFile::putInPlace() {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno != EEXIST) return errno;
-        for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
-            std::string path;
-            const int named = createNamed(folderOf(target_), &path);
-            if (named < 0) return errno;
-            ::close(named);
-            unlink(path.c_str());  // its name is free for the link now, in our own folder
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) temp_ = path;
+        // Over an existing file it takes a hidden name beside the target first,
+        // so the rename stays within the folder; a marker in our own subfolder
+        // tells a later run which name to take away if we are killed between.
+        while (temp_.empty()) {
+            const int marker = createNamed(folderOf(target_), &marker_);
+            if (marker < 0) return errno;
+            ::close(marker);
+            const std::string hidden = leftoverBeside(marker_);
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) temp_ = hidden;
             else if (errno != EEXIST) return errno;
         }
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
     temp_.clear();
+    dropMarker();
     return 0;
+}
+
+void CommittedFile::dropMarker() {
+    if (!marker_.empty()) ::unlink(marker_.c_str());
+    marker_.clear();
 }
 
 int CommittedFile::commit(bool durable) {
@@ -230,7 +247,6 @@ int CommittedFile::commit(bool durable) {
     if (!err) err = putInPlace();
     const std::string folder = folderOf(target_);
     if (!err && durable && !syncFolder(folder)) err = errno;
-    if (!temp_.empty()) removeEmptyTempFolder(folder);
     if (err) {
         abandon();
         return dosErrorOfWrite(err);
@@ -244,9 +260,8 @@ int CommittedFile::commit(bool durable) {
 void CommittedFile::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        removeEmptyTempFolder(folderOf(target_));
-    }
+    if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    dropMarker();
+    if (!target_.empty()) removeEmptyTempFolder(folderOf(target_));
 }

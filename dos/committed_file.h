@@ -1,7 +1,8 @@
 // A file written whole or not at all. The bytes go to a new file of the
 // target's folder that nobody else may read: an unnamed one where the file
 // system has them (O_TMPFILE), else a hidden one in the folder's
-// ".foldrix-temp" subfolder. commit() puts it in the target's place only when
+// ".foldrix-temp-UID" subfolder. Over an existing file an unnamed one gets a
+// hidden name beside the target for the rename, marked in that subfolder. commit() puts it in the target's place only when
 // every byte was written and the file closed cleanly. Anything short of that
 // (an error, no commit) leaves the target as it was, so an overwritten file
 // survives a failed write. Named leftovers of a killed run are removed the
@@ -56,11 +57,13 @@ public:
 private:
     int open(const std::string& target, int mode);
     int putInPlace();
+    void dropMarker();
 
     int fd_ = -1;
     bool failed_ = false;
     bool unnamed_ = false;
     int mode_ = -1;       // the permission bits the file gets on commit
     std::string temp_;    // host path of a named temporary file
+    std::string marker_;  // host path of the marker of an unnamed file's hidden name
     std::string target_;  // host path the file will replace
 };

@@ -82,6 +82,7 @@ struct DosFindData {
     uint16_t date = 0;     // DOS packed date
     uint64_t size = 0;
     char name[13] = {};    // 8.3 name or alias, upper case
+    std::string host;      // of the port only: the host entry's own name
     std::shared_ptr<DosFindState> state;
 };
 // Search attribute: 0 or 0x20 ordinary files (read-only included); 0x10 adds
@@ -92,6 +93,10 @@ int dosFindNext(DosFindData* found);
 // find-next reports directories only from now on and can pass over the rest of
 // a large folder's files without naming them.
 void dosFindFoldersOnly(DosFindData* found);
+// Of the port only: how many entries a search of FOLDER\*.* for ordinary
+// files (attribute 0x20) would report, counted in one reading without
+// naming them ("." is the current directory).
+int dosCountFiles(const char* folder, uint64_t* count);
 
 // ---- free space -----------------------------------------------------------------
 struct DosDiskFree {
@@ -165,6 +170,10 @@ bool dosFromHostPath(const std::string& host, std::string* dos);
 bool dosDriveCovers(const std::string& host);
 // The 8.3 name a host entry name shows as, ignoring clashes with its neighbours.
 std::string dosAliasFor(const std::string& hostName);
+
+// How many times the DOS world has read a whole host folder so far: tests
+// hold work over many files to a bounded number of readings with it.
+uint64_t dosFolderReads();
 
 // ---- date and time --------------------------------------------------------------
 struct DosDate { int year, month, day, dayOfWeek; };

@@ -29,7 +29,7 @@ void endProgram() {
 
 bool rootPresent(const Drive& drive) {
     struct stat st;
-    return stat(drive.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return statInRequest(drive.root, &st) && S_ISDIR(st.st_mode);
 }
 
 std::string homeFolder() {

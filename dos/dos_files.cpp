@@ -161,7 +161,7 @@ bool sameEntry(const DosEntry& entry, const struct stat& st) {
 // Read-only is decided from the mode bits, for root too (which may write
 // anything): root sees a file as read-only when nobody may write it.
 bool writeForbidden(const struct stat& st) {
-    const uid_t uid = geteuid();
+    static const uid_t uid = geteuid();  // asked once: a search may ask for every entry
     if (uid == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (st.st_uid == uid) return (st.st_mode & S_IWUSR) == 0;
     if (inGroup(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
@@ -204,6 +204,7 @@ using namespace dosworld;
 // ---- files ------------------------------------------------------------------------------
 
 int dosOpen(const char* path, DosOpenMode mode, int* handle) {
+    RequestLooks looks;
     static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     if (mode < DOS_READ || mode > DOS_READWRITE) return DOS_ACCESS_DENIED;
     Resolved r;
@@ -325,6 +326,7 @@ int dosRename(const char* from, const char* to) {
 }
 
 int dosGetAttributes(const char* path, uint8_t* attrib) {
+    RequestLooks looks;
     Resolved r;
     if (int rc = resolve(path, &r)) return rc;
     if (r.parts.empty()) {

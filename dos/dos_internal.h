@@ -46,6 +46,21 @@ struct World {
 
 extern World g_world;
 
+// ---- one request's looks at folders (dos_paths.cpp) ----------------------------
+// A request that looks at the same folder several times (the drive ready,
+// the walk of its path, an index's identity check, the folder it goes to)
+// holds a RequestLooks: within it a folder found there once is not looked at
+// again. Failures are never kept, nor anything past the end of the request.
+class RequestLooks {
+public:
+    RequestLooks();
+    ~RequestLooks();
+    RequestLooks(const RequestLooks&) = delete;
+    RequestLooks& operator=(const RequestLooks&) = delete;
+};
+// stat(), answered from this request's earlier look at the same path.
+bool statInRequest(const std::string& path, struct stat* st);
+
 // ---- host paths (dos_paths.cpp) ------------------------------------------------
 std::string joinHost(const std::string& folder, const std::string& name);
 std::string hostPathOf(const Drive& drive, const Components& parts, size_t count = kNone);
@@ -129,6 +144,9 @@ inline bool isDotOrDotDot(const char* name) {
 }
 
 bool listFolder(const std::string& folder, Listing* out);
+// Every reading of a whole host folder counts (dosFolderReads).
+extern uint64_t g_folderReads;
+inline void countFolderRead() { ++g_folderReads; }
 // What host entry `name` of folder `folder` shows as, its neighbours considered.
 std::string dosNameIn(const std::string& folder, const std::string& name);
 // Finds the entry of host folder `folder` that a name given by a program

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/dos_internal.h"
+#include "dos/dos_index.h"
 
 namespace dosworld {
 
@@ -24,6 +25,8 @@ size_t entryOfHostName(const Listing& entries, const std::string& name, bool sho
     return best;
 }
 
+bool findEntryReading(const std::string& folder, const std::string& name, Component* found);
+
 }  // namespace
 
 void Listing::read(DIR* dir) {
@@ -38,9 +41,12 @@ void Listing::read(DIR* dir) {
     for (size_t i = 0; i < items_.size(); ++i) names_.push_back(name(i));
 }
 
+uint64_t g_folderReads = 0;
+
 bool listFolder(const std::string& folder, Listing* out) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
+    countFolderRead();
     out->read(dir);
     closedir(dir);
     return true;
@@ -49,6 +55,11 @@ bool listFolder(const std::string& folder, Listing* out) {
 // What host entry `name` of folder `folder` shows as, its neighbours considered.
 std::string dosNameIn(const std::string& folder, const std::string& name) {
     if (isDosName(name)) return name;
+    std::string shown;
+    if (FolderIndex* index = folderIndex(folder)) {
+        if (index->shownName(name, &shown)) return shown;
+        if (index->settled()) return dosAliasFor(name);
+    }
     Listing entries;
     listFolder(folder, &entries);
     for (size_t i = 0; i < entries.size(); ++i)
@@ -62,12 +73,28 @@ std::string dosNameIn(const std::string& folder, const std::string& name) {
 bool findEntry(const std::string& folder, const std::string& name, Component* found) {
     if (name.empty() || dosHasWildcards(name)) return false;
     const std::string upper = dosUpper(name);
-    const bool shortName = isDosName(upper);
     struct stat st;
-    if (shortName && lstat(joinHost(folder, upper).c_str(), &st) == 0) {
-        *found = {upper, upper};  // an upper-case 8.3 host name always shows as itself
+    // An upper-case 8.3 host name always shows as itself: one look, where no
+    // index answers anyway (a batch's target folder asks mostly for names not there).
+    if (isDosName(upper) && !hasFolderIndex(folder) && lstat(joinHost(folder, upper).c_str(), &st) == 0) {
+        *found = {upper, upper};
         return true;
     }
+    if (isDosName(upper) && !dosLooksLikeAlias(upper) && walkShowsNone(folder, upper)) return false;
+    if (FolderIndex* index = folderIndex(folder)) {
+        if (index->find(name, found)) return true;
+        if (index->settled()) return false;  // else a name may be left out for a moment: read
+    }
+    return findEntryReading(folder, name, found);
+}
+
+namespace {
+
+// The same for a folder without an index: a reading of the folder.
+bool findEntryReading(const std::string& folder, const std::string& name, Component* found) {
+    const std::string upper = dosUpper(name);
+    const bool shortName = isDosName(upper);
+    struct stat st;
     Listing entries;
     if (!listFolder(folder, &entries)) {
         // A folder that may be entered but not read: only the host name reaches an entry.
@@ -86,9 +113,13 @@ bool findEntry(const std::string& folder, const std::string& name, Component* fo
     return true;
 }
 
+}  // namespace
+
 }  // namespace dosworld
 
 std::string dosAliasFor(const std::string& hostName) {
     const std::string upper = dosUpper(hostName);
     return isDosName(upper) ? upper : dosHashAlias(hostName);
 }
+
+uint64_t dosFolderReads() { return dosworld::g_folderReads; }

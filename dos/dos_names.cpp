@@ -198,7 +198,7 @@ struct Want {
 // Sets the names of the entries that show as their own name (upper-cased or
 // not); returns the others, which need an alias.
 std::vector<uint32_t> nameEntriesShownAsThemselves(const std::vector<std::string_view>& hostNames,
-                                                    std::vector<Key>* names) {
+                                                    std::vector<Key>* names, std::vector<Key>* lost) {
     std::vector<Claim> claims;  // names that would show upper-cased
     std::vector<uint32_t> exact, needAlias;
     for (uint32_t i = 0; i < hostNames.size(); ++i) {
@@ -220,9 +220,10 @@ std::vector<uint32_t> nameEntriesShownAsThemselves(const std::vector<std::string
     for (size_t i = 0; i < claims.size(); ++i) {
         const Key key = claims[i].key;
         const bool twin = (i > 0 && claims[i - 1].key == key) || (i + 1 < claims.size() && claims[i + 1].key == key);
-        if (twin || std::binary_search(exactKeys.begin(), exactKeys.end(), key))
+        if (twin || std::binary_search(exactKeys.begin(), exactKeys.end(), key)) {
             needAlias.push_back(static_cast<uint32_t>(claims[i].entry));
-        else
+            lost->push_back(key);
+        } else
             (*names)[claims[i].entry] = key;
     }
     return needAlias;
@@ -239,7 +240,7 @@ std::string textOfKey(Key key) {
 // names given. Returns the entries still without a name.
 std::vector<uint32_t> giveAliases(const std::vector<std::string_view>& hostNames, const std::vector<uint32_t>& pending,
                                   uint32_t attempt, std::vector<Key>* taken, std::vector<Key>* names,
-                                  const DosNameTable::TakenElsewhere& takenElsewhere) {
+                                  std::vector<Key>* lost, const DosNameTable::TakenElsewhere& takenElsewhere) {
     std::vector<Want> wants;
     wants.reserve(pending.size());
     for (uint32_t entry : pending) wants.push_back({aliasKey(hostNames[entry], attempt), entry});
@@ -258,6 +259,7 @@ std::vector<uint32_t> giveAliases(const std::vector<std::string_view>& hostNames
             taken->push_back(wants[i].key);
             ++i;
         }
+        if (i < end) lost->push_back(key);
         for (; i < end; ++i) still.push_back(wants[i].entry);
     }
     std::inplace_merge(taken->begin(), taken->begin() + static_cast<long>(takenBefore), taken->end());
@@ -268,16 +270,22 @@ std::vector<uint32_t> giveAliases(const std::vector<std::string_view>& hostNames
 
 DosNameTable::DosNameTable(const std::vector<std::string_view>& hostNames, const TakenElsewhere& takenElsewhere)
     : names_(hostNames.size(), 0) {
-    std::vector<uint32_t> pending = nameEntriesShownAsThemselves(hostNames, &names_);
+    std::vector<uint32_t> pending = nameEntriesShownAsThemselves(hostNames, &names_, &lost_);
     std::vector<Key> taken;
     for (Key key : names_)
         if (key) taken.push_back(key);
     std::sort(taken.begin(), taken.end());
     for (uint32_t attempt = 0; !pending.empty(); ++attempt)
-        pending = giveAliases(hostNames, pending, attempt, &taken, &names_, takenElsewhere);
+        pending = giveAliases(hostNames, pending, attempt, &taken, &names_, &lost_, takenElsewhere);
+    std::sort(lost_.begin(), lost_.end());
+    lost_.erase(std::unique(lost_.begin(), lost_.end()), lost_.end());
 }
 
 std::string DosNameTable::name(size_t entry) const { return textOfKey(names_[entry]); }
+
+bool DosNameTable::contested(size_t entry) const {
+    return std::binary_search(lost_.begin(), lost_.end(), names_[entry]);
+}
 
 size_t DosNameTable::find(std::string_view dosName) const {
     if (dosName.empty() || dosName.size() > kMaxNameLength || dosName.find('\0') != std::string_view::npos)
@@ -508,6 +516,11 @@ void DosFolderNames::endCount() {
             contested_.push_back(wanted_[i]);
 }
 
+bool DosFolderNames::mayShowAs(std::string_view upperName) const {
+    size_t position = 0;
+    return counted(wantKey(upperName), &position);
+}
+
 bool DosFolderNames::contested(uint64_t key) const {
     return std::binary_search(contested_.begin(), contested_.end(), key);
 }
@@ -612,6 +625,11 @@ bool dosPatternMatches(const DosPattern& pattern, std::string_view dosName) {
 }
 
 bool dosHasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+bool dosLooksLikeAlias(std::string_view upperName) {
+    Family family;
+    return familyOfShown(upperName, &family);
+}
 
 size_t dosNameStart(std::string_view path) {
     const size_t cut = path.find_last_of("\\/");

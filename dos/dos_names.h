@@ -57,6 +57,9 @@ public:
     // The entry shown as `dosName` (in any case), or npos. The first call
     // walks the names; the second sorts them once for every later one.
     size_t find(std::string_view dosName) const;
+    // Another entry wanted the name entry `entry` shows as and did not get
+    // it: that entry's going would change another's name.
+    bool contested(size_t entry) const;
 
     // The same answers for one name without working out the whole folder:
     // only the entries whose names could clash with it are looked at.
@@ -66,6 +69,7 @@ public:
 private:
     using Key = unsigned __int128;          // an 8.3 name, NUL padded, as one number
     std::vector<Key> names_;                // by entry
+    std::vector<Key> lost_;                 // names wanted in vain, sorted
     mutable std::vector<uint32_t> byName_;  // entries in the order of their names
     mutable size_t lookups_ = 0;
 };
@@ -86,6 +90,10 @@ public:
     // The first walk: every entry of the folder but "." and "..".
     void count(std::string_view hostName);
     void endCount();
+    // After the count: false when no entry counted can show as `upperName`,
+    // a valid upper-case 8.3 name that no alias looks like (see
+    // dosLooksLikeAlias). Entries that came since are not known.
+    bool mayShowAs(std::string_view upperName) const;
     // The second walk, the entries in any order, each once. An entry the first
     // walk did not count, or one given twice, is skipped: the folder changed
     // meanwhile, and an entry that came since is not listed rather than listed
@@ -145,6 +153,9 @@ DosPattern dosCompilePattern(std::string_view pattern);
 // padding included, so "*.*" matches names without an extension too.
 bool dosPatternMatches(const DosPattern& pattern, std::string_view dosName);
 bool dosHasWildcards(std::string_view name);
+// Could an alias be this upper-case 8.3 name: eight name characters with a
+// '~' among the first three?
+bool dosLooksLikeAlias(std::string_view upperName);
 
 // Where the last name of a DOS path starts: after its last backslash (or
 // slash), else after the drive's colon.

@@ -12,6 +12,14 @@ namespace dosworld {
 
 namespace {
 
+struct Look {
+    std::string path;
+    struct stat st;
+};
+constexpr size_t kKeptLooks = 4;
+int g_requestDepth = 0;
+std::vector<Look> g_looks;  // of the request under way
+
 // Splits off a drive letter ("C:"); without one the path is on the current drive.
 int pathDrive(std::string_view* path, int* drive) {
     *drive = g_world.current;
@@ -69,11 +77,31 @@ Components componentsBelow(const Drive& drive, const std::vector<std::string>& n
 // Gone from the host: a folder that is missing, or something else now.
 bool isGone(const std::string& folder) {
     struct stat st;
-    if (stat(folder.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    if (statInRequest(folder, &st)) return !S_ISDIR(st.st_mode);
     return errno == ENOENT || errno == ENOTDIR;
 }
 
 }  // namespace
+
+RequestLooks::RequestLooks() { ++g_requestDepth; }
+
+RequestLooks::~RequestLooks() {
+    if (--g_requestDepth == 0) g_looks.clear();
+}
+
+bool statInRequest(const std::string& path, struct stat* st) {
+    for (const Look& look : g_looks)
+        if (look.path == path) {
+            *st = look.st;
+            return true;
+        }
+    if (stat(path.c_str(), st) != 0) return false;
+    if (g_requestDepth > 0) {
+        if (g_looks.size() == kKeptLooks) g_looks.erase(g_looks.begin());
+        g_looks.push_back({path, *st});
+    }
+    return true;
+}
 
 Components& currentDir(int drive) {
     Drive& d = g_world.drives[drive];
@@ -220,12 +248,13 @@ std::string dosCurrentHostDir() {
 }
 
 int dosChDir(const char* path) {
+    RequestLooks looks;
     Resolved r;
     if (int rc = resolve(path, &r)) return rc;
     if (!r.exists()) return DOS_PATH_NOT_FOUND;
     const std::string host = r.host();
     struct stat st;
-    if (int rc = hostRequest(r.drive, false, DOS_PATH_NOT_FOUND, [&] { return stat(host.c_str(), &st) == 0; }))
+    if (int rc = hostRequest(r.drive, false, DOS_PATH_NOT_FOUND, [&] { return statInRequest(host, &st); }))
         return rc;
     if (!S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
     if (access(host.c_str(), R_OK | X_OK) != 0) return DOS_ACCESS_DENIED;
@@ -260,6 +289,9 @@ int dosMakeCurrent(const char* path) {
     const int drive = dosUpper(std::string_view(path, 1))[0] - 'A';
     dosSetDrive(drive);
     if (dosGetDrive() != drive) return DOS_INVALID_DRIVE;
+    const std::string_view text(path);
+    const bool absolute = text.size() >= 3 && text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+    if (absolute && dosChDir(path) == DOS_OK) return DOS_OK;  // the root first would change nothing
     dosChDir("\\");
     return dosChDir(path);
 }
@@ -276,6 +308,7 @@ int dosFullPath(const char* path, std::string* full) {
 }
 
 int dosHostPath(const char* path, std::string* host) {
+    RequestLooks looks;
     Resolved r;
     if (int rc = resolve(path, &r)) return rc;
     if (!r.parentExists()) return DOS_PATH_NOT_FOUND;

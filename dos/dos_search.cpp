@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dos/dos_internal.h"
+#include "dos/dos_index.h"
 
 using namespace dosworld;
 
@@ -26,7 +27,7 @@ struct DosFindState {
     std::string folder, parentFolder;
     size_t dotEntries = 0;  // "." and ".." lead outside a drive's root
     size_t dotsReported = 0;
-    std::unique_ptr<DosFolderNames> names;
+    std::shared_ptr<DosFolderNames> names;  // shared with the index's keeping of the walk
 
     struct Kept {
         uint32_t offset;  // into keptText
@@ -116,8 +117,9 @@ uint8_t entryAttributes(const DosFindState& s, const char* host, unsigned char t
     return attributesOf(host, nullptr);
 }
 
-int report(DosFindData* found, uint8_t attrib, const struct stat& st, const std::string& name) {
+int report(DosFindData* found, uint8_t attrib, const struct stat& st, const std::string& name, const char* host) {
     found->attrib = attrib;
+    found->host = host;
     found->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     packDateTime(st.st_mtime, &found->date, &found->time);
     std::snprintf(found->name, sizeof found->name, "%s", name.c_str());
@@ -132,7 +134,7 @@ bool reportIfTaken(DosFindState& s, const char* host, unsigned char type, const 
     struct stat st;
     const uint8_t attrib = entryAttributes(s, host, type, &st);
     if ((attrib & kSpecial & ~s.attrib) || (s.foldersOnly && !(attrib & dosattr::Directory))) return false;
-    report(found, attrib, st, name);
+    report(found, attrib, st, name, host);
     return true;
 }
 
@@ -200,6 +202,7 @@ void advance(DosFindState& s) {
             s.phase = Phase::LaterFolders;
         } else {
             seekdir(s.dir, s.afterFirst);
+            countFolderRead();  // the rest of the folder, read again
             s.phase = Phase::Walk;
         }
         return;
@@ -231,6 +234,7 @@ void gatherHeld(DosFindState& s) {
     s.names->forgetHeld();
     s.heldTypes.clear();
     rewinddir(s.dir);
+    countFolderRead();
     while (const dirent* entry = readdir(s.dir))
         if (!isDotOrDotDot(entry->d_name) && s.names->holdIfCompeting(entry->d_name, s.names->want(entry->d_name)))
             s.heldTypes.push_back(entry->d_type);
@@ -265,7 +269,7 @@ int nextMatch(DosFindState& s, DosFindData* found) {
     std::string name;
     struct stat st;
     while (s.dotsReported < s.dotEntries)
-        if (dotEntry(s, s.dotsReported++, &name, &st)) return report(found, dosattr::Directory, st, name);
+        if (dotEntry(s, s.dotsReported++, &name, &st)) return report(found, dosattr::Directory, st, name, name.c_str());
     while (s.phase != DosFindState::Phase::Held) {
         if (nextInPhase(s, found)) return DOS_OK;
         advance(s);
@@ -297,7 +301,8 @@ void keepForLater(DosFindState& s, const dirent& entry) {
 // The first walk over the whole folder.
 void countEntries(DosFindState& s) {
     struct stat st;
-    s.names = std::make_unique<DosFolderNames>(fstat(dirfd(s.dir), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
+    countFolderRead();
+    s.names = std::make_shared<DosFolderNames>(fstat(dirfd(s.dir), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
     while (const dirent* entry = readdir(s.dir)) {
         if (isDotOrDotDot(entry->d_name)) continue;
         s.names->count(entry->d_name);
@@ -321,6 +326,7 @@ int dosFindFirst(const char* pattern, uint8_t attrib, DosFindData* found) {
 
     auto state = std::make_shared<DosFindState>();
     state->folder = folder.host();
+    watchWalk(state->folder);
     if (int rc = hostRequest(folder.drive, false, DOS_PATH_NOT_FOUND, [&] {
             state->dir = opendir(state->folder.c_str());
             return state->dir != nullptr;
@@ -333,6 +339,7 @@ int dosFindFirst(const char* pattern, uint8_t attrib, DosFindData* found) {
     state->pattern = dosCompilePattern(name);
     state->attrib = attrib;
     countEntries(*state);
+    keepWalk(state->folder, state->names);
 
     found->state = state;
     return dosFindNext(found);
@@ -343,6 +350,33 @@ int dosFindNext(DosFindData* found) {
     const int rc = nextMatch(*found->state, found);
     if (rc) found->state.reset();  // the search is done with
     return rc;
+}
+
+// Counted from the entry types the folder gives; only links and entries of
+// unknown type are looked at.
+int dosCountFiles(const char* folder, uint64_t* count) {
+    *count = 0;
+    Resolved place;
+    if (int rc = resolve(folder, &place)) return rc;
+    if (!place.exists()) return DOS_PATH_NOT_FOUND;
+    const std::string host = place.host();
+    DIR* dir = nullptr;
+    if (int rc = hostRequest(place.drive, false, DOS_PATH_NOT_FOUND, [&] {
+            dir = opendir(host.c_str());
+            return dir != nullptr;
+        }))
+        return rc;
+    countFolderRead();
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        struct stat st;
+        const bool lookedAt = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+        if (entry->d_type == DT_REG ||
+            (lookedAt && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)))
+            ++*count;
+    }
+    closedir(dir);
+    return DOS_OK;
 }
 
 void dosFindFoldersOnly(DosFindData* found) {

@@ -1507,4 +1507,146 @@ TEST_F(DosWorld, AHundredThousandFilesAreSearchedQuickly) {
     EXPECT_LT(growthKb * 1024, 30L * kFiles);
 }
 
+
+// ---- the name index ------------------------------------------------------------------
+
+// The host names in a folder now, in byte order.
+std::vector<std::string> hostNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return sorted(names);
+}
+
+// Names that compete: case twins, long names sharing an alias, names that
+// are another's alias, and names alone.
+std::vector<std::string> competingPool() {
+    const std::vector<std::string> longs = longNames(20000);
+    std::vector<std::string> pool = lookAlikes(longs, sharingFirstAlias(longs));
+    for (const auto& group : sharingFirstAlias(longs))
+        if (pool.size() < 40) pool.insert(pool.end(), group.begin(), group.end());
+    for (const char* n : {"notes.txt", "NOTES.TXT", "Notes.txt", "nOTES.txt", "report 1.pdf", "REPORT 1.pdf", "f1.dat", "F2.DAT"})
+        pool.push_back(n);
+    pool.push_back(dosAliasAttempt("notes.txt", 0));
+    pool.push_back(lowered(dosAliasAttempt("Notes.txt", 1)));
+    std::sort(pool.begin(), pool.end());
+    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    return pool;
+}
+
+// Files come, go, are renamed and exchanged (through the DOS layer and
+// behind its back) while names are looked up between the changes: every name
+// is what a fresh reading of the folder gives, and the folder is read again
+// only after an exchange, not per lookup.
+TEST_F(DosWorld, TheNameIndexFollowsEveryChangeAsAFreshReadingWould) {
+    const std::vector<std::string> pool = competingPool();
+    mapCD();
+    std::mt19937 random(22);
+    std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+    const uint64_t readsBefore = dosFolderReads();
+    int lookups = 0;
+    for (int step = 0; step < 400; ++step) {
+        const std::string host = pool[pick(random)];
+        const bool present = tmp.exists("c/" + host);
+        const auto shown = shownNames(hostNamesIn(c()));
+        if (!present && step % 3 == 0) {
+            int handle = -1;
+            ASSERT_EQ(dosCreate(("C:\\" + host).c_str(), &handle), DOS_OK) << host;
+            size_t written = 0;
+            dosWrite(handle, host.data(), host.size(), &written);
+            dosClose(handle);
+        } else if (!present) {
+            tmp.write("c/" + host, host);
+        } else if (step % 5 == 1) {  // renamed behind our back, onto a new name or over a file
+            ASSERT_EQ(std::rename(c("/" + host).c_str(), c("/" + pool[pick(random)]).c_str()), 0);
+        } else if (step % 5 == 3) {  // exchanged with another name, which may be there
+            renameat2(AT_FDCWD, c("/" + host).c_str(), AT_FDCWD, c("/" + pool[pick(random)]).c_str(),
+                      RENAME_EXCHANGE);
+        } else if (step % 2 == 0) {
+            ASSERT_EQ(dosDelete(("C:\\" + shown.at(host)).c_str()), DOS_OK) << host;
+        } else {
+            ASSERT_EQ(std::remove(c("/" + host).c_str()), 0);
+        }
+        for (const auto& [name, dosName] : shownNames(hostNamesIn(c()))) {
+            std::string dos;
+            ASSERT_TRUE(dosFromHostPath(c("/" + name), &dos)) << name;
+            EXPECT_EQ(dos, "C:\\" + dosName) << "step " << step << ": " << name;
+            std::string host;
+            EXPECT_EQ(dosHostPath(("C:\\" + lowered(dosName)).c_str(), &host), DOS_OK);
+            EXPECT_EQ(host, c("/" + name)) << "step " << step;
+            lookups += 2;
+        }
+    }
+    EXPECT_GT(lookups, 1000);
+    EXPECT_LT(dosFolderReads() - readsBefore, 80u);  // an exchange has the folder read again
+
+    // Files that come and go without touching another's name, many times
+    // over: the index drops what went and still answers as a reading would.
+    const uint64_t churnBefore = dosFolderReads();
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "c/churn-" + std::to_string(i) + ".tmp";
+        tmp.write(name, "x");
+        if (i % 3) std::remove(c("/" + name.substr(2)).c_str());
+        if (i % 25) continue;
+        for (const auto& [host, dosName] : shownNames(hostNamesIn(c()))) {
+            std::string found;
+            EXPECT_EQ(dosHostPath(("C:\\" + dosName).c_str(), &found), DOS_OK);
+            EXPECT_EQ(found, c("/" + host)) << "churn " << i;
+        }
+    }
+    EXPECT_LE(dosFolderReads() - churnBefore, 1u);
+}
+
+
+// A folder too large for an index: a name that no entry of the walk the
+// selector just made can show as is known missing without a reading, until
+// the folder changes.
+TEST_F(DosWorld, AfterAWalkOfALargeFolderAMissingNameCostsNoReading) {
+    const std::string big = tmp.mkdir("c/big");
+    constexpr int kFiles = (1 << 17) + 10;  // more than an index takes
+    char name[32];
+    for (int i = 0; i < kFiles; ++i) {
+        std::snprintf(name, sizeof name, "/f%07d.txt", i);
+        close(open((big + name).c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+    mapCD();
+    DosFindData f;
+    ASSERT_EQ(dosFindFirst("C:\\BIG\\*.*", dosattr::Directory | dosattr::NamesOnly, &f), DOS_OK);
+    dosFindFoldersOnly(&f);
+    while (dosFindNext(&f) == DOS_OK) {
+    }
+    uint8_t attrib = 0;
+    const uint64_t before = dosFolderReads();
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(dosGetAttributes("C:\\BIG\\NEWFILE.TXT", &attrib), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(dosFolderReads(), before);
+    EXPECT_EQ(dosGetAttributes("C:\\BIG\\F0000007.TXT", &attrib), DOS_OK);  // there: read to find its host name
+
+    tmp.write("c/big/newfile.txt", "came");
+    EXPECT_EQ(readThrough("C:\\BIG\\NEWFILE.TXT"), "came");
+}
+
+
+// The count without names is what a search for ordinary files reports:
+// links count as what they lead to, hidden, folders and devices not at all.
+TEST_F(DosWorld, CountingFilesAgreesWithTheSearchForOrdinaryFiles) {
+    tmp.write("c/ONE.TXT", "1");
+    tmp.write("c/two.txt", "2");
+    tmp.write("c/a long name.text", "3");
+    tmp.write("c/.hidden", "h");
+    tmp.mkdir("c/SUB");
+    ASSERT_EQ(symlink("ONE.TXT", c("/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", c("/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("SUB", c("/dirlink").c_str()), 0);
+    ASSERT_EQ(mkfifo(c("/pipe").c_str(), 0644), 0);
+    mapCD();
+    dosMakeCurrent("C:\\");
+    uint64_t count = 0;
+    ASSERT_EQ(dosCountFiles(".", &count), DOS_OK);
+    EXPECT_EQ(count, findAll("C:\\*.*", dosattr::Archive).size());
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(dosCountFiles("C:\\SUB", &count), DOS_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(dosCountFiles("C:\\NOPE", &count), DOS_PATH_NOT_FOUND);
+}
+
 }  // namespace

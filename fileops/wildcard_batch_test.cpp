@@ -186,3 +186,59 @@ TEST_F(WildcardBatchTest, MoveAllStopsAtAWriteErrorWithTheLaterFileMessageAndKee
 }
 
 }  // namespace
+
+namespace {
+
+std::string styledName(const std::string& style, int i) {
+    const std::string n = std::to_string(1000 + i);
+    if (style == "upper") return "F" + n + ".TXT";
+    if (style == "lower") return "f" + n + ".txt";
+    return "a long file name " + n + ".text";
+}
+
+}  // namespace
+
+// Copy all and Move all read each folder a bounded number of times, however
+// many files they take: twice the files, not one reading more.
+TEST_F(WildcardBatchTest, CopyAllAndMoveAllReadTheFoldersABoundedNumberOfTimes) {
+    for (int (*operation)() : {copyAllFiles, moveAllFiles})
+        for (const std::string style : {"upper", "lower", "long"}) {
+            SCOPED_TRACE(style);
+            std::vector<uint64_t> reads;
+            for (int files : {20, 40}) {
+                TempDir source, target;
+                for (int i = 0; i < files; ++i) source.write("src/" + styledName(style, i), "x");
+                mapDrives("C=" + c.path() + ";D=" + source.path() + ";E=" + target.path());
+                dosMakeCurrent("C:\\WORK");
+                fromSrcToE(console);
+                if (operation == moveAllFiles) console.key('x');  // the totals
+                const uint64_t before = dosFolderReads();
+                EXPECT_FALSE(run(operation)) << screenDump();
+                reads.push_back(dosFolderReads() - before);
+                EXPECT_EQ(hostEntries(target.path()).size(), static_cast<size_t>(files));
+            }
+            EXPECT_EQ(reads[1], reads[0]);
+            EXPECT_LE(reads[1], 8u);
+        }
+}
+
+// Copy all again over the files it made, each overwrite agreed: a copy that
+// replaces a file costs no reading either.
+TEST_F(WildcardBatchTest, CopyAllOverItsOwnCopiesReadsTheFoldersABoundedNumberOfTimes) {
+    std::vector<uint64_t> reads;
+    for (int files : {20, 40}) {
+        TempDir source, target;
+        for (int i = 0; i < files; ++i) source.write("src/" + styledName("lower", i), "new");
+        for (int i = 0; i < files; ++i) target.write(styledName("lower", i), "old");
+        mapDrives("C=" + c.path() + ";D=" + source.path() + ";E=" + target.path());
+        dosMakeCurrent("C:\\WORK");
+        console.keys(firstSubdir('d')).keys(rootDir('e'));
+        for (int i = 0; i < files; ++i) console.key('y');
+        const uint64_t before = dosFolderReads();
+        EXPECT_FALSE(run(copyAllFiles)) << screenDump();
+        reads.push_back(dosFolderReads() - before);
+        EXPECT_EQ(target.read(styledName("lower", files - 1)), "new");
+    }
+    EXPECT_EQ(reads[1], reads[0]);
+    EXPECT_LE(reads[1], 8u);
+}

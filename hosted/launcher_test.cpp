@@ -19,6 +19,7 @@
 #include "console/headless.h"
 #include "hosted/hosted_console.h"
 #include "tests/support/test_support.h"
+#include "hosted/pkware.h"
 
 namespace fs = std::filesystem;
 
@@ -425,6 +426,26 @@ TEST_F(Pkware, ZipFromADosWildcard) {
         EXPECT_EQ(runCommand(c.line), 0) << c.line << "\n" << screenDump();
         EXPECT_EQ(zipMembers(c.zip), c.members) << c.line;
     }
+}
+
+// The wildcard becomes the host names the search met, with a bounded number
+// of folder readings whatever the number of files.
+TEST_F(Pkware, AWildcardIsExpandedWithoutAReadingPerFile) {
+    std::vector<uint64_t> reads;
+    for (int files : {30, 60}) {
+        const std::string folder = "many" + std::to_string(files);
+        for (int i = 0; i < files; ++i) root.write(folder + "/a long name " + std::to_string(i) + ".text", "x");
+        std::vector<std::string> argv;
+        std::string error;
+        const uint64_t before = dosFolderReads();
+        ASSERT_TRUE(translatePkware({"pkzip", "C:\\DL\\MANY", "C:\\" + folder + "\\*.*"}, &argv, &error)) << error;
+        reads.push_back(dosFolderReads() - before);
+        ASSERT_EQ(argv.size(), 4u + static_cast<size_t>(files));
+        std::sort(argv.begin() + 4, argv.end());
+        EXPECT_EQ(argv[4], root.path() + "/" + folder + "/a long name 0.text");
+    }
+    EXPECT_LE(reads[1], reads[0]);  // the drive's root index, read for the first only, is kept
+    EXPECT_LE(reads[0], 2u);
 }
 
 TEST_F(Pkware, AddAFileToAnExistingZip) {

@@ -56,15 +56,16 @@ std::string literalForUnzip(const std::string& hostPath) {
     return out;
 }
 
-// Host paths of the ordinary files a DOS pattern matches, in directory order.
+// Host paths of the ordinary files a DOS pattern matches, in directory order:
+// the folder is resolved once, each file is the host name the search met.
 std::vector<std::string> expandPattern(const std::string& pattern) {
     std::vector<std::string> files;
-    const std::string folder = pattern.substr(0, dosNameStart(pattern));
+    std::string folder;
+    if (dosHostPath((pattern.substr(0, dosNameStart(pattern)) + ".").c_str(), &folder) != DOS_OK) return files;
+    if (folder.back() != '/') folder += '/';
     DosFindData found;
-    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
-        std::string host;
-        if (dosHostPath((folder + found.name).c_str(), &host) == DOS_OK) files.push_back(host);
-    }
+    for (int rc = dosFindFirst(pattern.c_str(), dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found))
+        files.push_back(folder + found.host);
     return files;
 }
 

@@ -4,32 +4,26 @@
 
 #include "dos/dos.h"
 
-namespace {
-
-// Walks the ordinary files of the current directory, handing each name on.
-template <typename Visit>
-int forEachOrdinaryFile(Visit visit) {
-    DosFindData found;
-    int count = 0;
-    for (int rc = dosFindFirst("*.*", dosattr::Archive, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
-        visit(found.name);
-        ++count;
-    }
-    return count;
-}
-
-}  // namespace
-
+// The names the table holds; the files beyond it are counted, not named.
 FolderScan scanCurrentFolder() {
     FolderScan scan;
-    scan.total = forEachOrdinaryFile([&scan](const char* name) {
-        if (scan.names.size() < kNameTableEntries) scan.names.emplace_back(name);
-    });
+    DosFindData found;
+    constexpr uint8_t kFilesByName = dosattr::Archive | dosattr::NamesOnly;
+    for (int rc = dosFindFirst("*.*", kFilesByName, &found); rc == DOS_OK; rc = dosFindNext(&found)) {
+        if (scan.names.size() == kNameTableEntries) {
+            scan.total = countCurrentFolder();
+            return scan;
+        }
+        scan.names.emplace_back(found.name);
+    }
+    scan.total = static_cast<int>(scan.names.size());
     return scan;
 }
 
 int countCurrentFolder() {
-    return forEachOrdinaryFile([](const char*) {});
+    uint64_t count = 0;
+    dosCountFiles(".", &count);
+    return static_cast<int>(count);
 }
 
 std::vector<int> findNewFiles(const std::vector<std::string>& before, const std::vector<std::string>& after,

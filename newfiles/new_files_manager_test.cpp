@@ -133,6 +133,18 @@ TEST_F(NewFilesManager, ListsTheFilesThatArrivedWhenTheCountGrew) {
     }
 }
 
+// One walk of the download folder before the communications program and
+// one after it, which both counts and names: never a third.
+TEST_F(NewFilesManager, TheDownloadFolderIsWalkedOnceBeforeAndOnceAfter) {
+    for (int i = 0; i < 40; ++i) root().write("DL/OLD" + std::to_string(i) + ".TXT", "old");
+    comm("echo x > ../DL/X.ZIP");
+    atList();
+    returnToFoldrix();
+    const uint64_t before = dosFolderReads();
+    EXPECT_EQ(runNewFilesManager(), 1);
+    EXPECT_EQ(dosFolderReads() - before, 2u);
+}
+
 TEST_F(NewFilesManager, PagesOfSixteenWithThePlusAndTheScrollHints) {
     const struct {
         int files;

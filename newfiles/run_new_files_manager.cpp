@@ -112,13 +112,12 @@ int runNewFilesManager() {
         showNotice({"The download directory", download, "cannot be entered: nothing is listed"});
         return 0;
     }
-    const bool found = countCurrentFolder() > before.total;
+    const FolderScan after = scanCurrentFolder();  // the count and the names in one scan
     wait.close();
-    if (!found) return 0;
+    if (after.total <= before.total) return 0;
 
     NewFiles files;
     files.downloadFolder = dosCurrentPath();
-    const FolderScan after = scanCurrentFolder();
     bool moreNew = false;
     for (int index : findNewFiles(before.names, after.names, &moreNew)) files.names.push_back(after.names[index]);
     files.moved.assign(files.names.size(), false);

@@ -48,7 +48,27 @@ trap 'rm -f "$unzip_out"' EXIT
 # shellcheck disable=SC2046
 "$bench" line "7z of 2,000 files, hosted console (ms)" bsdtar 1 $(rounds hosted7z) -- $(rounds bsdtar)
 
-# Move > Copy's transfer against cp --reflink=never: a 512 MB file on the
+# Move > Copy's transfer against plain cp, both synced: a 512 MB file on the
 # disk of the build folder, made once and kept there.
-cmake --build "$build" --target copy_bench > /dev/null
+cmake --build "$build" --target copy_bench batch_bench > /dev/null
 "$build/copy_bench" "$build/bench-copy" 5 512
+
+# Work over many files, on the disk of the build folder: Copy all in three
+# name styles and its growth, Zip's wildcard, the new-files scans, and (with
+# BENCH_BIG) one file copied into the folder of 1,000,000 files.
+copy_rounds=$(mktemp)
+"$build/batch_bench" copyall "$build/bench-batch" 3 "$copy_rounds"
+# The same copies against mc's (F5 on every file, synced), on mc's terminal.
+for style in upper lower long; do
+    mc_rounds=$("$bench" mccopy "$build" "$build/bench-batch/$style-5000/SRC" 3 | sed -n 's/^rounds mc //p')
+    # shellcheck disable=SC2046,SC2086 # one argument per round
+    "$bench" line "  the same against mc ($style)" mc 1 $(sed -n "s/^rounds $style //p" "$copy_rounds") -- $mc_rounds
+done
+rm -f "$copy_rounds"
+"$build/batch_bench" zip "$build/bench-batch" 5
+"$build/batch_bench" newfiles "$f100k" 5
+if [ -n "${f1m:-}" ]; then
+    "$build/batch_bench" newfiles "$f1m" 3
+    "$build/batch_bench" into "$f1m" 3
+fi
+"$build/batch_bench" into "$f100k" 5
