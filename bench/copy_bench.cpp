@@ -48,18 +48,25 @@ void makeBigFile(const std::string& path, size_t megabytes) {
 }
 
 
-double timeFoldrixCopy(const std::string& folder) {
+// C:\NAME into C:\OUT by Move > Copy's or Move's own delivery; its time in ms,
+// to the end of `settle` (a sync of the copy, or nothing).
+double timeDelivery(const std::string& name, bool move, const std::function<void()>& settle) {
     dosMakeCurrent("C:\\");
-    SourceFile source("BIG.DAT");
-    if (!source.isOpen()) throw std::runtime_error("cannot open C:\\BIG.DAT");
+    SourceFile source(name);
+    if (!source.isOpen()) throw std::runtime_error("cannot open C:\\" + name);
     const auto start = Clock::now();
     Delivery delivery;
-    if (planDelivery(source.entry(), "BIG.DAT", "C:\\OUT", &delivery) != DOS_OK)
-        throw std::runtime_error("cannot plan the copy into C:\\OUT");
-    const TransferResult result = deliverFile(source.handle(), delivery, false, kTransferChunk, nullptr);
-    syncFolder(folder + "/OUT");
+    if (planDelivery(source.entry(), name, "C:\\OUT", &delivery) != DOS_OK)
+        throw std::runtime_error("cannot plan the delivery into C:\\OUT");
+    const TransferResult result = deliverFile(source.handle(), delivery, move, kTransferChunk, nullptr);
+    settle();
     const double ms = msSince(start);
-    if (result != TransferResult::Done) throw std::runtime_error("foldrix's copy failed");
+    if (result != TransferResult::Done) throw std::runtime_error("foldrix's delivery of " + name + " failed");
+    return ms;
+}
+
+double timeFoldrixCopy(const std::string& folder) {
+    const double ms = timeDelivery("BIG.DAT", false, [&] { syncFolder(folder + "/OUT"); });
     unlink((folder + "/OUT/BIG.DAT").c_str());
     return ms;
 }
@@ -103,18 +110,9 @@ double timeProgram(std::vector<std::string> args) {
 // copy synced, with its folder, before the source goes).
 double timeFoldrixMove(const std::string& folder, bool rename) {
     timeProgram({"cp", folder + "/BIG.DAT", folder + "/MOVE.DAT"});
-    dosMakeCurrent("C:\\");
     const bool previous = useRenameForMoves(rename);
-    SourceFile source("MOVE.DAT");
-    if (!source.isOpen()) throw std::runtime_error("cannot open C:\\MOVE.DAT");
-    const auto start = Clock::now();
-    Delivery delivery;
-    if (planDelivery(source.entry(), "MOVE.DAT", "C:\\OUT", &delivery) != DOS_OK)
-        throw std::runtime_error("cannot plan the move into C:\\OUT");
-    const TransferResult result = deliverFile(source.handle(), delivery, true, kTransferChunk, nullptr);
-    const double ms = msSince(start);
+    const double ms = timeDelivery("MOVE.DAT", true, [] {});
     useRenameForMoves(previous);
-    if (result != TransferResult::Done) throw std::runtime_error("foldrix's move failed");
     unlink((folder + "/OUT/MOVE.DAT").c_str());
     return ms;
 }

@@ -14,6 +14,7 @@
 
 #include "base/config.h"
 #include "fileops/file_transfer.h"
+#include "fileops/moves_across_for_test.h"
 #include "console/console.h"
 #include "dos/dos.h"
 #include "console/headless.h"
@@ -92,17 +93,6 @@ public:
 
 private:
     uint64_t previous_;
-};
-
-// Moves within one file system copy and delete while in scope, as they do
-// across file systems: the drives of these tests all lie on one.
-class MovesAsAcrossFileSystems {
-public:
-    MovesAsAcrossFileSystems() : previous_(useRenameForMoves(false)) {}
-    ~MovesAsAcrossFileSystems() { useRenameForMoves(previous_); }
-
-private:
-    bool previous_;
 };
 
 // Names of the host entries of a folder, hidden ones included.

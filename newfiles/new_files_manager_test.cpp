@@ -14,20 +14,10 @@
 
 #include "archive/archive_test_support.h"
 #include "fileops/fileops_common.h"
+#include "fileops/moves_across_for_test.h"
 #include "newfiles/newfiles.h"
 
 namespace {
-
-// Moves within one file system copy and delete while in scope, as they do
-// across file systems: the drives of these tests all lie on one.
-class MovesAsAcrossFileSystems {
-public:
-    MovesAsAcrossFileSystems() : previous_(useRenameForMoves(false)) {}
-    ~MovesAsAcrossFileSystems() { useRenameForMoves(previous_); }
-
-private:
-    bool previous_;
-};
 
 std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -80,6 +70,18 @@ protected:
         console.key(key::Enter);
     }
     void returnToFoldrix() { choose(8); }
+
+    // Unzip files' destination C:\OUT, back to the list, Return to Foldrix;
+    // the archive held a.txt and b.txt.
+    void unzipIntoOutAndLeave() {
+        pick("C:\\OUT");
+        console.waitUntil([] { return onScreen("New files page"); });
+        returnToFoldrix();
+        EXPECT_EQ(runNewFilesManager(), 1);
+        EXPECT_EQ(root().read("OUT/a.txt"), "alpha\n");
+        EXPECT_EQ(root().read("OUT/b.txt"), "beta\n");
+        EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
+    }
 
     // The names of the list on page 1 (at most 16).
     static std::vector<std::string> pageOneNames() {
@@ -305,13 +307,7 @@ TEST_F(NewFilesManager, UnzipFilesUnpacksTheChosenZipIntoTheChosenDirectory) {
     });
     choose(1);
     console.then([&] { console.typeAhead(zipEntry + "\r"); });
-    pick("C:\\OUT");
-    console.waitUntil([] { return onScreen("New files page"); });
-    returnToFoldrix();
-    EXPECT_EQ(runNewFilesManager(), 1);
-    EXPECT_EQ(root().read("OUT/a.txt"), "alpha\n");
-    EXPECT_EQ(root().read("OUT/b.txt"), "beta\n");
-    EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
+    unzipIntoOutAndLeave();
 }
 
 // What a remote system sends is often no zip file: a 7z arrives and
@@ -323,13 +319,7 @@ TEST_F(NewFilesManager, UnzipFilesUnpacksA7zThatArrived) {
     atList();
     choose(1);
     console.type("0").key(key::Enter);
-    pick("C:\\OUT");
-    console.waitUntil([] { return onScreen("New files page"); });
-    returnToFoldrix();
-    EXPECT_EQ(runNewFilesManager(), 1);
-    EXPECT_EQ(root().read("OUT/a.txt"), "alpha\n");
-    EXPECT_EQ(root().read("OUT/b.txt"), "beta\n");
-    EXPECT_EQ(dosCurrentPath(), "C:\\WORK");
+    unzipIntoOutAndLeave();
 }
 
 TEST_F(NewFilesManager, MakeADirectoryCreatesTheTypedNameWhereChosen) {

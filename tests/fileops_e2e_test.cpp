@@ -8,29 +8,42 @@
 
 namespace {
 
-TEST(FileOpsEndToEnd, MoveCopyCopiesTheChosenFileAfterTheOverwriteQuestion) {
-    TempDir root, dest;
+// C: holds REPORT.TXT, D: a folder KEEP (so Enter on D's page takes D:\).
+TmuxSession::Options reportWorld(const TempDir& root, const TempDir& dest, const std::string& report) {
     root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
-    root.write("REPORT.TXT", "the new report\n");
-    dest.write("REPORT.TXT", "old");
-    dest.mkdir("KEEP");  // D: has a subdirectory: Enter on its drive page takes D:\ .
+    root.write("REPORT.TXT", report);
+    dest.mkdir("KEEP");
     TmuxSession::Options options = foldrixOptions(root);
     options.environment[0].second = "C=" + root.path() + ";D=" + dest.path();
-    TmuxSession s({buildDir() + "/foldrix"}, options);
-    ASSERT_TRUE(startedOnMainScreen(s));
+    return options;
+}
 
-    s.sendKeys({"m"});
-    ASSERT_TRUE(s.waitForText("Make dir")) << s.screenDump();
+// Move > Copy from the main screen: C:\REPORT.TXT chosen, then D:\ as the destination.
+::testing::AssertionResult copyReportIntoD(TmuxSession& s) {
+    const struct {
+        const char* key;
+        const char* then;
+    } steps[] = {{"m", "Make dir"},
+                 {"Enter", "Select dirve and file to copy"},
+                 {"c", "REPORT.TXT"},
+                 {"Enter", "Select drive and dir to copy C:\\REPORT.TXT to"},
+                 {"d", "KEEP"}};
+    for (const auto& step : steps) {
+        s.sendKeys({step.key});
+        if (!s.waitForText(step.then)) return ::testing::AssertionFailure() << step.then << "\n" << s.screenDump();
+        if (std::string(step.then) == "Select dirve and file to copy" && s.textAt(6, 1, 9) != "Copy file")
+            return ::testing::AssertionFailure() << "the selector's title\n" << s.screenDump();
+    }
     s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForText("Select dirve and file to copy")) << s.screenDump();
-    EXPECT_EQ(s.textAt(6, 1, 9), "Copy file");
-    s.sendKeys({"c"});
-    ASSERT_TRUE(s.waitForText("REPORT.TXT")) << s.screenDump();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForText("Select drive and dir to copy C:\\REPORT.TXT to")) << s.screenDump();
-    s.sendKeys({"d"});
-    ASSERT_TRUE(s.waitForText("KEEP")) << s.screenDump();
-    s.sendKeys({"Enter"});
+    return ::testing::AssertionSuccess();
+}
+
+TEST(FileOpsEndToEnd, MoveCopyCopiesTheChosenFileAfterTheOverwriteQuestion) {
+    TempDir root, dest;
+    dest.write("REPORT.TXT", "old");
+    TmuxSession s({buildDir() + "/foldrix"}, reportWorld(root, dest, "the new report\n"));
+    ASSERT_TRUE(startedOnMainScreen(s));
+    EXPECT_TRUE(copyReportIntoD(s));
     ASSERT_TRUE(s.waitForText("File REPORT.TXT already exists overwrite ?")) << s.screenDump();
     expectColours(s, 27, 10, 0, 4);
     EXPECT_EQ(dest.read("REPORT.TXT"), "old");
@@ -49,24 +62,10 @@ TEST(FileOpsEndToEnd, MoveCopyCopiesTheChosenFileAfterTheOverwriteQuestion) {
 // its disk-error message and the program goes on, nothing half-written left.
 TEST(FileOpsEndToEnd, AFileSizeLimitEndsTheCopyWithItsMessageNotTheProgram) {
     TempDir root, dest;
-    root.write("FOLDRIX/DFT.DBF", kFirstRunLine);
-    root.write("REPORT.TXT", std::string(200000, 'r'));
-    dest.mkdir("KEEP");
-    TmuxSession::Options options = foldrixOptions(root);
-    options.environment[0].second = "C=" + root.path() + ";D=" + dest.path();
-    TmuxSession s({"/bin/sh", "-c", "ulimit -f 64 && exec " + buildDir() + "/foldrix"}, options);
+    TmuxSession s({"/bin/sh", "-c", "ulimit -f 64 && exec " + buildDir() + "/foldrix"},
+                  reportWorld(root, dest, std::string(200000, 'r')));
     ASSERT_TRUE(startedOnMainScreen(s));
-    s.sendKeys({"m"});
-    ASSERT_TRUE(s.waitForText("Make dir")) << s.screenDump();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForText("Select dirve and file to copy")) << s.screenDump();
-    s.sendKeys({"c"});
-    ASSERT_TRUE(s.waitForText("REPORT.TXT")) << s.screenDump();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForText("Select drive and dir to copy C:\\REPORT.TXT to")) << s.screenDump();
-    s.sendKeys({"d"});
-    ASSERT_TRUE(s.waitForText("KEEP")) << s.screenDump();
-    s.sendKeys({"Enter"});
+    ASSERT_TRUE(copyReportIntoD(s));
     ASSERT_TRUE(s.waitForText("Disk error copy aborted")) << s.screenDump();
     s.sendKeys({"x"});
     ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();

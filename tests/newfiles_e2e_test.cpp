@@ -24,6 +24,25 @@ std::string zmodemReceiver(const TempDir& root) {
            "rm -f " + r + "/up' " + r + "/down'\n";
 }
 
+// "Unzip files" on entry 0 (`archive`) into the download folder itself, until
+// DL/arrived.txt is there and the list is back.
+::testing::AssertionResult unzipEntryZeroIntoDownloads(TmuxSession& s, const TempDir& root, const std::string& archive) {
+    const struct {
+        const char* key;
+        std::string then;
+    } steps[] = {{"Enter", "Number to unzip"},                       // Unzip files
+                 {"Enter", "Select where to unzip " + archive},     // entry 0
+                 {"c", "Directory selected C:\\DL"}};
+    for (const auto& step : steps) {
+        s.sendKeys({step.key});
+        if (!s.waitForText(step.then)) return ::testing::AssertionFailure() << step.then << "\n" << s.screenDump();
+    }
+    s.sendKeys({"Enter"});  // the download folder itself
+    if (!s.waitUntil([&] { return root.exists("DL/arrived.txt"); }, 10000) || !s.waitForText("New files page 1"))
+        return ::testing::AssertionFailure() << "not unpacked\n" << s.screenDump();
+    return ::testing::AssertionSuccess();
+}
+
 TEST(NewFilesEndToEnd, AZipReceivedByZmodemIsListedAndUnzipped) {
     if (std::system("command -v rz >/dev/null && command -v sz >/dev/null") != 0)
         GTEST_SKIP() << "lrzsz is not installed (scripts/deps.sh installs it)";
@@ -47,15 +66,7 @@ TEST(NewFilesEndToEnd, AZipReceivedByZmodemIsListedAndUnzipped) {
     expectColours(s, 52, 6, 1, 4);
     EXPECT_TRUE(root.exists("DL/GOT.ZIP"));
 
-    s.sendKeys({"Enter"});  // Unzip files
-    ASSERT_TRUE(s.waitForText("Number to unzip")) << s.screenDump();
-    s.sendKeys({"Enter"});  // entry 0
-    ASSERT_TRUE(s.waitForText("Select where to unzip GOT.ZIP")) << s.screenDump();
-    s.sendKeys({"c"});
-    ASSERT_TRUE(s.waitForText("Directory selected C:\\DL")) << s.screenDump();
-    s.sendKeys({"Enter"});  // the download folder itself
-    ASSERT_TRUE(s.waitUntil([&] { return root.exists("DL/arrived.txt"); }, 10000)) << s.screenDump();
-    ASSERT_TRUE(s.waitForText("New files page 1")) << s.screenDump();
+    ASSERT_TRUE(unzipEntryZeroIntoDownloads(s, root, "GOT.ZIP"));
 
     EXPECT_EQ(root.read("DL/arrived.txt"), "sent by zmodem\n");
     s.sendKeys({"Up", "Enter"});  // Return to Foldrix
@@ -82,15 +93,7 @@ TEST(NewFilesEndToEnd, A7zThatArrivedIsUnpackedByUnzipFiles) {
     ASSERT_TRUE(s.started()) << s.error();
     ASSERT_TRUE(s.waitForText("New files page 1", 20000)) << s.screenDump();
     EXPECT_EQ(s.textAt(52, 6, 11), "0   PACK.7Z");
-    s.sendKeys({"Enter"});  // Unzip files
-    ASSERT_TRUE(s.waitForText("Number to unzip")) << s.screenDump();
-    s.sendKeys({"Enter"});  // entry 0
-    ASSERT_TRUE(s.waitForText("Select where to unzip PACK.7Z")) << s.screenDump();
-    s.sendKeys({"c"});
-    ASSERT_TRUE(s.waitForText("Directory selected C:\\DL")) << s.screenDump();
-    s.sendKeys({"Enter"});  // the download folder itself
-    ASSERT_TRUE(s.waitUntil([&] { return root.exists("DL/arrived.txt"); }, 10000)) << s.screenDump();
-    ASSERT_TRUE(s.waitForText("New files page 1")) << s.screenDump();
+    ASSERT_TRUE(unzipEntryZeroIntoDownloads(s, root, "PACK.7Z"));
     EXPECT_EQ(root.read("DL/arrived.txt"), "sent as 7z\n");
     s.sendKeys({"Up", "Enter"});  // Return to Foldrix
     ASSERT_TRUE(waitForMainScreen(s)) << s.screenDump();
