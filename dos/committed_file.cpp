@@ -60,22 +60,34 @@ std::string resolvedTarget(const std::string& host) {
     return realpath(host.c_str(), real) ? std::string(real) : host;
 }
 
+// The permission bits of any new file: the umask is read once (setting it
+// back at once), as it does not change while the program runs.
+int newFileMode() {
+    static const int mode = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<int>(0666 & ~mask);
+    }();
+    return mode;
+}
+
 // 0 when a new file may take the entry's place: nothing there, a link, or an
 // ordinary file DOS may write (no folder, device, pipe or read-only file).
-int checkEntry(const std::string& host) {
+// *mode: the bits the new file gets (a plain file's own, else a new file's).
+int checkEntry(const std::string& host, int* mode) {
     struct stat st;
+    *mode = newFileMode();
     if (lstat(host.c_str(), &st) != 0) return errno == ENOENT ? DOS_OK : DOS_PATH_NOT_FOUND;
     if (S_ISLNK(st.st_mode)) return DOS_OK;
-    return S_ISREG(st.st_mode) && !dosworld::writeForbidden(st) ? DOS_OK : DOS_ACCESS_DENIED;
+    if (!S_ISREG(st.st_mode) || dosworld::writeForbidden(st)) return DOS_ACCESS_DENIED;
+    *mode = static_cast<int>(st.st_mode & 07777);
+    return DOS_OK;
 }
 
 // The permission bits of an existing file, to keep them; else those of any new file.
 int modeFor(const std::string& host) {
     struct stat info {};
-    if (stat(host.c_str(), &info) == 0) return static_cast<int>(info.st_mode & 07777);
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<int>(0666 & ~mask);
+    return stat(host.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : newFileMode();
 }
 
 // A new named file in the folder's temporary subfolder, readable by its owner only.
@@ -125,13 +137,13 @@ bool CommittedFile::useUnnamedFiles(bool use) {
     return previous;
 }
 
-void CommittedFile::removeLeftovers(const std::string& folder) {
+bool CommittedFile::removeLeftovers(const std::string& folder) {
     const int fd = openTempFolder(folder);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     DIR* dir = fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return;
+        return true;
     }
     while (const dirent* entry = readdir(dir)) {
         const long owner = ownerOf(entry->d_name);
@@ -141,6 +153,7 @@ void CommittedFile::removeLeftovers(const std::string& folder) {
     }
     closedir(dir);
     removeEmptyTempFolder(folder);
+    return access(tempFolderOf(folder).c_str(), F_OK) == 0;  // another run's files are still in it
 }
 
 CommittedFile::~CommittedFile() { abandon(); }
@@ -162,15 +175,20 @@ int CommittedFile::create(const char* dosPath) {
 
 int CommittedFile::createEntry(const std::string& hostPath) {
     abandon();
-    if (int rc = checkEntry(hostPath)) return rc;
-    struct stat st;
-    const bool plainFile = lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    return open(hostPath, plainFile ? modeFor(hostPath) : modeFor(""));
+    int mode = 0;
+    if (int rc = checkEntry(hostPath, &mode)) return rc;
+    return open(hostPath, mode);
 }
 
 int CommittedFile::open(const std::string& target, int mode) {
     const std::string folder = folderOf(target);
-    removeLeftovers(folder);
+    // A dead run's leftovers are there before we write, not after: one look
+    // at the folder we last wrote to is enough while we keep writing there.
+    static std::string swept;
+    if (folder != swept) {
+        usedTempFolder_ = removeLeftovers(folder);  // then try to remove it once we are done
+        swept = folder;
+    }
     target_ = target;
     mode_ = mode;
     unnamed_ = false;
@@ -178,7 +196,10 @@ int CommittedFile::open(const std::string& target, int mode) {
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         unnamed_ = fd_ >= 0;
     }
-    if (fd_ < 0) fd_ = createNamed(folder, &temp_);
+    if (fd_ < 0) {
+        fd_ = createNamed(folder, &temp_);
+        usedTempFolder_ = true;
+    }
     if (fd_ < 0) {
         const int err = errno;
         temp_.clear();
@@ -215,6 +236,7 @@ int CommittedFile::putInPlace() {
         // Over an existing file it takes a hidden name beside the target first,
         // so the rename stays within the folder; a marker in our own subfolder
         // tells a later run which name to take away if we are killed between.
+        usedTempFolder_ = true;
         while (temp_.empty()) {
             const int marker = createNamed(folderOf(target_), &marker_);
             if (marker < 0) return errno;
@@ -253,7 +275,7 @@ int CommittedFile::commit(bool durable) {
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    removeEmptyTempFolder(folder);
+    if (usedTempFolder_) removeEmptyTempFolder(folder);
     return DOS_OK;
 }
 
@@ -263,5 +285,6 @@ void CommittedFile::abandon() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     dropMarker();
-    if (!target_.empty()) removeEmptyTempFolder(folderOf(target_));
+    if (usedTempFolder_ && !target_.empty()) removeEmptyTempFolder(folderOf(target_));
+    usedTempFolder_ = false;
 }

@@ -48,8 +48,8 @@ public:
     const std::string& target() const { return target_; }
 
     // Removes the temporary files of runs that ended without cleaning up
-    // from a host folder.
-    static void removeLeftovers(const std::string& folder);
+    // from a host folder; true when files of runs still going remain.
+    static bool removeLeftovers(const std::string& folder);
     // Tests turn unnamed files off to exercise the named ones; returns the
     // previous setting.
     static bool useUnnamedFiles(bool use);
@@ -62,6 +62,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool unnamed_ = false;
+    bool usedTempFolder_ = false;  // a named file or a marker went into the temp subfolder
     int mode_ = -1;       // the permission bits the file gets on commit
     std::string temp_;    // host path of a named temporary file
     std::string marker_;  // host path of the marker of an unnamed file's hidden name

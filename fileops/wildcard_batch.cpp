@@ -66,8 +66,9 @@ public:
     }
 
 private:
+    // The source folder stays current for the whole walk; the destination is
+    // reached by its full path.
     BatchEnd handle(int number, const std::string& name) {
-        dosMakeCurrent(request_.source.c_str());
         SourceFile file(name);
         if (!file.isOpen()) return BatchEnd::OpenFailed;
         const uint64_t length = file.length();
@@ -80,7 +81,6 @@ private:
             return BatchEnd::NoRoom;
         }
         if (request_.move) report_.bytesMoved += length;
-        dosMakeCurrent(request_.destination.c_str());
         if (window_.isOpen()) window_.clearInside();
         else window_.open();
         progress_.startFile(number, length);
