@@ -4,6 +4,7 @@
 #                stripped; make install STRIP= keeps the debugging symbols
 # make uninstall - remove them again (same PREFIX and DESTDIR)
 # make deb     - build a Debian package in build-deb/
+# make crash   - the crash-at-every-step test over a large file (CRASH_MB=64)
 BUILD      ?= build
 TESTBUILD  ?= build-test
 FUZZBUILD  ?= build-fuzz
@@ -64,3 +65,11 @@ bench: deps
 	cmake -S . -B $(BENCHBUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCHBUILD) -j $(JOBS) --target foldrix termcheck launcher_bench screen_bench copy_bench batch_bench
 	sh scripts/bench.sh $(BENCHBUILD)
+
+# make crash [CRASH_MB=64] - the crash-at-every-step test over a large file:
+# every copy step is a point to be killed at (make test runs it over a small one).
+CRASH_MB ?= 64
+crash: deps
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DFOLDRIX_SANITIZE=ON
+	cmake --build $(TESTBUILD) -j $(JOBS) --target crash_tests crash_probe
+	cd $(TESTBUILD) && FOLDRIX_CRASH_MB=$(CRASH_MB) ctest --output-on-failure -R CrashAtEveryStep

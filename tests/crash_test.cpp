@@ -23,7 +23,16 @@ namespace {
 
 const char* const kDiskCalls[] = {"openat", "write", "copy_file_range", "fsync", "rename", "renameat2", "link",
                                   "linkat", "unlink", "unlinkat", "mkdir", "rmdir"};
-const std::string kNew = std::string(70000, 'n') + "end";
+// A small file by default (fast, in make test); FOLDRIX_CRASH_MB=N makes it N MiB
+// (`make crash`), so a copy takes many steps of its own to be killed between.
+std::string newBytes() {
+    const char* mb = std::getenv("FOLDRIX_CRASH_MB");
+    const size_t size = mb && std::atoi(mb) > 0 ? static_cast<size_t>(std::atoi(mb)) << 20 : 70000;
+    std::string bytes(size, 'n');
+    for (size_t i = 0; i < size; i += 4096) bytes[i] = static_cast<char>('a' + (i / 4096) % 26);
+    return bytes + "end";
+}
+const std::string kNew = newBytes();
 const std::string kOld = "the target's old bytes";
 const std::string kOldSettings = "OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\W";
 const std::string kNewSettings = "ON SWAP_XMS C:\\NEW C:\\NEW\\GET.EXE C:\\DL C:\\W";
