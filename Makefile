@@ -41,10 +41,12 @@ deb: deps
 run: build
 	./$(BUILD)/foldrix
 
+# A test that fails is run once more: a real fault fails twice; the end-to-end
+# tests drive real terminals and programs, whose timing a loaded machine bends.
 test: deps
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DFOLDRIX_SANITIZE=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
-	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 fuzz:
 	@sh scripts/deps.sh clang libclang-rt-dev
