@@ -7,6 +7,7 @@
 #include "base/config.h"
 #include "base/home.h"
 #include "dos/dos.h"
+#include "dos/host_folders.h"
 #include "dos/dos_place.h"
 
 namespace {
@@ -17,18 +18,13 @@ bool hostFolder(const std::string& dosPath, std::string* host) {
 
 bool sameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string parentOf(const std::string& host) {
-    const size_t slash = host.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
-}
-
 // `work` is the folder `host` or one of the folders above it.
 bool holds(const struct stat& work, std::string host) {
     for (;;) {
         struct stat st;
         if (stat(host.c_str(), &st) == 0 && sameFolder(st, work)) return true;
         if (host == "/" || host.empty()) return false;
-        host = parentOf(host);
+        host = hostFolderOf(host);
     }
 }
 

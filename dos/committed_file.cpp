@@ -12,17 +12,13 @@
 #include <string>
 
 #include "dos/dos_internal.h"
+#include "dos/host_folders.h"
 
 namespace {
 
 bool g_unnamedFiles = true;
 
 int dosErrorOfWrite(int err) { return err == ENOSPC || err == EDQUOT ? DOS_DISK_FULL : DOS_ACCESS_DENIED; }
-
-std::string folderOf(const std::string& hostPath) {
-    const size_t slash = hostPath.rfind('/');
-    return slash == 0 ? "/" : hostPath.substr(0, slash);
-}
 
 // Named temporary files live in a subfolder of the target's folder, one per
 // user, so that finding a killed run's leftovers reads that subfolder only.
@@ -118,18 +114,23 @@ void removeEmptyTempFolder(const std::string& folder) { rmdir(tempFolderOf(folde
 // temporary file) "FOLDER/.foldrix-temp-UID/PID-N": "FOLDER/.foldrix-PID-N".
 std::string leftoverBeside(const std::string& inTempFolder) {
     const size_t slash = inTempFolder.rfind('/');
-    return folderOf(inTempFolder.substr(0, slash)) + "/.foldrix-" + inTempFolder.substr(slash + 1);
+    return hostFolderOf(inTempFolder.substr(0, slash)) + "/.foldrix-" + inTempFolder.substr(slash + 1);
 }
 
-bool syncFolder(const std::string& folder) {
+}  // namespace
+
+std::string hostFolderOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
+}
+
+bool syncHostFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = fsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync folders
     ::close(fd);
     return ok;
 }
-
-}  // namespace
 
 bool CommittedFile::useUnnamedFiles(bool use) {
     const bool previous = g_unnamedFiles;
@@ -181,7 +182,7 @@ int CommittedFile::createEntry(const std::string& hostPath) {
 }
 
 int CommittedFile::open(const std::string& target, int mode) {
-    const std::string folder = folderOf(target);
+    const std::string folder = hostFolderOf(target);
     // A dead run's leftovers are there before we write, not after: one look
     // at the folder we last wrote to is enough while we keep writing there.
     static std::string swept;
@@ -238,7 +239,7 @@ int CommittedFile::putInPlace() {
         // tells a later run which name to take away if we are killed between.
         usedTempFolder_ = true;
         while (temp_.empty()) {
-            const int marker = createNamed(folderOf(target_), &marker_);
+            const int marker = createNamed(hostFolderOf(target_), &marker_);
             if (marker < 0) return errno;
             ::close(marker);
             const std::string hidden = leftoverBeside(marker_);
@@ -267,8 +268,8 @@ int CommittedFile::commit(bool durable) {
     if (!unnamed_ && ::close(fd_) != 0 && !err) err = errno;  // a network disk may report a lost write only here
     if (!unnamed_) fd_ = -1;
     if (!err) err = putInPlace();
-    const std::string folder = folderOf(target_);
-    if (!err && durable && !syncFolder(folder)) err = errno;
+    const std::string folder = hostFolderOf(target_);
+    if (!err && durable && !syncHostFolder(folder)) err = errno;
     if (err) {
         abandon();
         return dosErrorOfWrite(err);
@@ -285,6 +286,6 @@ void CommittedFile::abandon() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     dropMarker();
-    if (usedTempFolder_ && !target_.empty()) removeEmptyTempFolder(folderOf(target_));
+    if (usedTempFolder_ && !target_.empty()) removeEmptyTempFolder(hostFolderOf(target_));
     usedTempFolder_ = false;
 }

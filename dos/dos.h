@@ -152,8 +152,9 @@ int dosDeleteEntry(const DosEntry& entry);
 // `hostName`, listed as `dosName`, would replace in a DOS user's eyes: the
 // entry of that very name, one that differs only in case, and the one
 // listed under `dosName`. Each once; none when the folder has none of them.
+// *hostFolder: the folder's host path.
 int dosArrivalClashes(const char* folder, const std::string& hostName, const std::string& dosName,
-                      std::vector<DosEntry>* clashes);
+                      std::vector<DosEntry>* clashes, std::string* hostFolder);
 
 // ---- paths ----------------------------------------------------------------------
 // Full DOS form of a path ("C:\DL\FILE.TXT"), existing components spelled as

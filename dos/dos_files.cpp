@@ -286,12 +286,13 @@ int dosDeleteEntry(const DosEntry& entry) {
 }
 
 int dosArrivalClashes(const char* folder, const std::string& hostName, const std::string& dosName,
-                      std::vector<DosEntry>* clashes) {
+                      std::vector<DosEntry>* clashes, std::string* hostFolderOut) {
     clashes->clear();
     Resolved r;
     if (int rc = resolve(folder, &r)) return rc;
     if (!r.exists()) return DOS_PATH_NOT_FOUND;
     const std::string hostFolder = r.host();
+    *hostFolderOut = hostFolder;
     const auto add = [&](const std::string& name) {
         DosEntry entry;
         if (identify(r.drive, joinHost(hostFolder, name), &entry) != DOS_OK) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/committed_file.h"
+#include "dos/host_folders.h"
 
 namespace {
 
@@ -89,24 +90,12 @@ void removeOtherClashes(const Delivery& delivery) {
         if (clash.host != delivery.targetHost) dosDeleteEntry(clash);
 }
 
-std::string folderOf(const std::string& host) {
-    const size_t slash = host.rfind('/');
-    return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-void syncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 // A move within one file system: the source's entry takes the target's place.
 TransferResult renameSource(const Delivery& delivery) {
     if (rename(delivery.source.host.c_str(), delivery.targetHost.c_str()) != 0)
         return errno == ENOSPC || errno == EDQUOT ? TransferResult::WriteFailed : TransferResult::CreateFailed;
-    syncFolder(folderOf(delivery.targetHost));
-    syncFolder(folderOf(delivery.source.host));
+    syncHostFolder(hostFolderOf(delivery.targetHost));
+    syncHostFolder(hostFolderOf(delivery.source.host));
     return TransferResult::Done;
 }
 
@@ -133,12 +122,13 @@ bool Delivery::replacesLink() const {
 int planDelivery(const DosEntry& source, const std::string& dosName, const std::string& destination,
                  Delivery* delivery) {
     std::string folder;
-    if (int rc = dosHostPath(destination.c_str(), &folder)) return rc;
     delivery->source = source;
+    if (int rc = dosArrivalClashes(destination.c_str(), source.hostName, dosName, &delivery->clashes, &folder))
+        return rc;
     delivery->targetHost = (folder == "/" ? "" : folder) + "/" + source.hostName;
     struct stat st {};
     delivery->sameFileSystem = stat(folder.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == source.device;
-    return dosArrivalClashes(destination.c_str(), source.hostName, dosName, &delivery->clashes);
+    return DOS_OK;
 }
 
 bool renamesOnMove(const Delivery& delivery) {
