@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,29 +82,41 @@ const char* decompressorOf(ArchiveKind kind) {
     return kind == ArchiveKind::Gzip ? "gzip" : kind == ArchiveKind::Xz ? "xz" : "bzip2";
 }
 
-// The first bytes of a compressed file's content, to tell a compressed tar
-// from a compressed file of one member.
-ArchiveKind innerKind(const std::string& archive, ArchiveKind kind) {
+// Reads what the decompressor makes of a compressed file, `take` told each
+// piece until it returns false; the decompressor's exit code (a decompressor
+// stopped early by a closed pipe counts as having said enough).
+template <class Take>
+int readDecompressed(const std::string& archive, ArchiveKind kind, bool quiet, Take take) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return ArchiveKind::Unknown;
+    if (pipe(pipeFds) != 0) return 1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
         dup2(pipeFds[1], STDOUT_FILENO);
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        const int null = quiet ? open("/dev/null", O_WRONLY) : -1;
+        if (null >= 0) dup2(null, STDERR_FILENO);
         execlp(decompressorOf(kind), decompressorOf(kind), "-dc", archive.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
-    std::vector<unsigned char> head(kArchiveHeadBytes);
-    size_t count = 0;
-    for (ssize_t n; count < head.size() && (n = read(pipeFds[0], head.data() + count, head.size() - count)) > 0;)
-        count += static_cast<size_t>(n);
-    close(pipeFds[0]);  // the decompressor may end on a broken pipe: it has said enough
+    char buffer[65536];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        if (!take(buffer, static_cast<size_t>(n))) break;
+    close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return archiveKindOf(head.data(), count);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// The first bytes of a compressed file's content, to tell a compressed tar
+// from a compressed file of one member.
+ArchiveKind innerKind(const std::string& archive, ArchiveKind kind) {
+    std::vector<unsigned char> head;
+    readDecompressed(archive, kind, true, [&](const char* bytes, size_t n) {
+        head.insert(head.end(), bytes, bytes + std::min(n, kArchiveHeadBytes - head.size()));
+        return head.size() < kArchiveHeadBytes;
+    });
+    return archiveKindOf(head.data(), head.size());
 }
 
 // The member of a compressed file of one: its name less ".gz", ".xz", ".bz2"
@@ -255,23 +268,12 @@ int extract(const std::string& archive, const std::string& folder) {
 
 // One line a member for a compressed file of one: size, date, name.
 int listSingle(const std::string& archive, ArchiveKind kind) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return 1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        dup2(pipeFds[1], STDOUT_FILENO);
-        execlp(decompressorOf(kind), decompressorOf(kind), "-dc", archive.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
     unsigned long long size = 0;
-    char buffer[65536];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) size += static_cast<unsigned long long>(n);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    const int rc = readDecompressed(archive, kind, false, [&](const char*, size_t n) {
+        size += n;
+        return true;
+    });
+    if (rc != 0) return 1;
     struct stat st {};
     stat(archive.c_str(), &st);
     char date[32];
