@@ -142,6 +142,9 @@ struct DosEntry {
     uint8_t attrib = 0;     // what it shows as, a link followed
 };
 int dosLookUp(const char* path, DosEntry* entry);
+// Opens a file for reading as dosOpen does, with the entry it was opened
+// through, which still leads to the very file opened (else access denied).
+int dosOpenChosen(const char* path, int* handle, DosEntry* entry);
 // The name still holds the very entry looked up.
 bool dosEntryUnchanged(const DosEntry& entry);
 // Deletes the entry as dosDelete would, only while its name still holds it:

@@ -203,7 +203,11 @@ using namespace dosworld;
 
 // ---- files ------------------------------------------------------------------------------
 
-int dosOpen(const char* path, DosOpenMode mode, int* handle) {
+namespace {
+
+// Opens what a DOS path names; *entry (when given) is the entry it was
+// opened through, which must still lead to the file opened.
+int openPath(const char* path, DosOpenMode mode, int* handle, DosEntry* entry) {
     RequestLooks looks;
     static const int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     if (mode < DOS_READ || mode > DOS_READWRITE) return DOS_ACCESS_DENIED;
@@ -211,11 +215,24 @@ int dosOpen(const char* path, DosOpenMode mode, int* handle) {
     if (int rc = resolve(path, &r)) return rc;
     if (r.parts.empty()) return DOS_ACCESS_DENIED;
     if (!r.exists()) return missingError(r);
+    const std::string host = r.host();
     int fd = -1;
-    if (int rc = openExisting(r.drive, r.host(), kFlags[mode], mode != DOS_READ, &fd)) return rc;
+    if (int rc = openExisting(r.drive, host, kFlags[mode], mode != DOS_READ, &fd)) return rc;
+    struct stat opened {}, named {};
+    if (entry && (identify(r.drive, host, entry) != DOS_OK || fstat(fd, &opened) != 0 ||
+                  stat(host.c_str(), &named) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)) {
+        close(fd);
+        return DOS_ACCESS_DENIED;  // a name swapped in between is not the file chosen
+    }
     *handle = newHandle(fd, r.drive);
     return DOS_OK;
 }
+
+}  // namespace
+
+int dosOpen(const char* path, DosOpenMode mode, int* handle) { return openPath(path, mode, handle, nullptr); }
+
+int dosOpenChosen(const char* path, int* handle, DosEntry* entry) { return openPath(path, DOS_READ, handle, entry); }
 
 int dosCreate(const char* path, int* handle) {
     Resolved r;

@@ -82,14 +82,7 @@ bool sameFolder(const std::string& a, const std::string& b) {
 bool SourceFile::open(const std::string& name) {
     close();
     int handle = -1;
-    if (dosOpen(name.c_str(), DOS_READ, &handle) != DOS_OK) return false;
-    handle_ = handle;
-    // The entry looked up after the open must lead to the file opened: a
-    // name swapped in between is not the file chosen.
-    struct stat opened {}, named {};
-    if (dosLookUp(name.c_str(), &entry_) != DOS_OK || fstat(dosHostDescriptor(handle_), &opened) != 0 ||
-        stat(entry_.host.c_str(), &named) != 0 || !sameInode(opened, named))
-        close();
+    if (dosOpenChosen(name.c_str(), &handle, &entry_) == DOS_OK) handle_ = handle;
     return isOpen();
 }
 
