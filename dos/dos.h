@@ -128,6 +128,19 @@ int dosGetAttributes(const char* path, uint8_t* attrib);
 // input or output; -1 when the handle is not open. The handle keeps it.
 int dosHostDescriptor(int handle);
 
+// ---- requests made in one go (of the port) -----------------------------------------
+// Held around requests made one after another with nothing waited for
+// between them (a batch's look at one file and where it goes): a folder one
+// of them found is not looked at again by the next. Never held across a
+// question to the user.
+class DosSharedLooks {
+public:
+    DosSharedLooks();
+    ~DosSharedLooks();
+    DosSharedLooks(const DosSharedLooks&) = delete;
+    DosSharedLooks& operator=(const DosSharedLooks&) = delete;
+};
+
 // ---- chosen entries (of the port) -------------------------------------------------
 // What a DOS path leads to at one moment: the host entry and the file it is
 // (a link is an entry of its own). Requests on a DosEntry act on that very

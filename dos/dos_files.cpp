@@ -60,24 +60,25 @@ bool openQuietly(const std::string& host, int flags, int* fd) {
 
 // Only plain files are kept open: what the name led to is checked on the
 // descriptor itself, so nothing swapped in after a look can slip through.
-int keepIfPlainFile(int fd, bool writing) {
+// *opened (when given) is what the descriptor is.
+int keepIfPlainFile(int fd, bool writing, struct stat* opened = nullptr) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && writeForbidden(st))) {
+    // F_SETFL changes only the status flags, and O_NONBLOCK is the only one
+    // openQuietly sets: clearing them all needs no F_GETFL first.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writing && writeForbidden(st)) ||
+        fcntl(fd, F_SETFL, 0) != 0) {
         close(fd);
         return DOS_ACCESS_DENIED;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return DOS_ACCESS_DENIED;
-    }
+    if (opened) *opened = st;
     return DOS_OK;
 }
 
-int openExisting(int drive, const std::string& host, int flags, bool writing, int* fd) {
+int openExisting(int drive, const std::string& host, int flags, bool writing, int* fd,
+                 struct stat* opened = nullptr) {
     if (int rc = hostRequest(drive, writing, DOS_FILE_NOT_FOUND, [&] { return openQuietly(host, flags, fd); }))
         return rc;
-    return keepIfPlainFile(*fd, writing);
+    return keepIfPlainFile(*fd, writing, opened);
 }
 
 // Creates the file, or opens the one there and empties it once it proved
@@ -136,8 +137,9 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0;
 }
 
-// The entry at a host path as it is now.
-int identify(int drive, const std::string& host, DosEntry* entry) {
+// The entry at a host path as it is now; *followed (when given) is what it
+// leads to (the entry itself unless it is a link), zeroed for a dangling link.
+int identify(int drive, const std::string& host, DosEntry* entry, struct stat* followed = nullptr) {
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) return dosErrorFor(errno, DOS_FILE_NOT_FOUND);
     entry->host = host;
@@ -147,8 +149,11 @@ int identify(int drive, const std::string& host, DosEntry* entry) {
     entry->inode = st.st_ino;
     entry->link = S_ISLNK(st.st_mode);
     entry->regular = S_ISREG(st.st_mode);
-    struct stat target;
-    entry->attrib = attributesOf(entry->hostName, stat(host.c_str(), &target) == 0 ? &target : nullptr);
+    struct stat target = st;
+    const bool leads = !entry->link || stat(host.c_str(), &target) == 0;
+    if (!leads) target = {};
+    entry->attrib = attributesOf(entry->hostName, leads ? &target : nullptr);
+    if (followed) *followed = target;
     return DOS_OK;
 }
 
@@ -217,10 +222,10 @@ int openPath(const char* path, DosOpenMode mode, int* handle, DosEntry* entry) {
     if (!r.exists()) return missingError(r);
     const std::string host = r.host();
     int fd = -1;
-    if (int rc = openExisting(r.drive, host, kFlags[mode], mode != DOS_READ, &fd)) return rc;
     struct stat opened {}, named {};
-    if (entry && (identify(r.drive, host, entry) != DOS_OK || fstat(fd, &opened) != 0 ||
-                  stat(host.c_str(), &named) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)) {
+    if (int rc = openExisting(r.drive, host, kFlags[mode], mode != DOS_READ, &fd, &opened)) return rc;
+    if (entry && (identify(r.drive, host, entry, &named) != DOS_OK || opened.st_dev != named.st_dev ||
+                  opened.st_ino != named.st_ino)) {
         close(fd);
         return DOS_ACCESS_DENIED;  // a name swapped in between is not the file chosen
     }

@@ -49,15 +49,9 @@ extern World g_world;
 // ---- one request's looks at folders (dos_paths.cpp) ----------------------------
 // A request that looks at the same folder several times (the drive ready,
 // the walk of its path, an index's identity check, the folder it goes to)
-// holds a RequestLooks: within it a folder found there once is not looked at
-// again. Failures are never kept, nor anything past the end of the request.
-class RequestLooks {
-public:
-    RequestLooks();
-    ~RequestLooks();
-    RequestLooks(const RequestLooks&) = delete;
-    RequestLooks& operator=(const RequestLooks&) = delete;
-};
+// holds a DosSharedLooks (dos.h): within it a folder found there once is not
+// looked at again. Failures are never kept, nor anything past its end.
+using RequestLooks = DosSharedLooks;
 // stat(), answered from this request's earlier look at the same path.
 bool statInRequest(const std::string& path, struct stat* st);
 

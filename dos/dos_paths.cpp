@@ -83,12 +83,6 @@ bool isGone(const std::string& folder) {
 
 }  // namespace
 
-RequestLooks::RequestLooks() { ++g_requestDepth; }
-
-RequestLooks::~RequestLooks() {
-    if (--g_requestDepth == 0) g_looks.clear();
-}
-
 bool statInRequest(const std::string& path, struct stat* st) {
     for (const Look& look : g_looks)
         if (look.path == path) {
@@ -231,6 +225,12 @@ void chooseStartLocation() {
 }  // namespace dosworld
 
 using namespace dosworld;
+
+DosSharedLooks::DosSharedLooks() { ++g_requestDepth; }
+
+DosSharedLooks::~DosSharedLooks() {
+    if (--g_requestDepth == 0) g_looks.clear();
+}
 
 int dosGetCurDir(int drive, std::string* dir) {
     const int d = driveOfNumber(drive);

@@ -71,11 +71,12 @@ void keepTimesAndMode(int sourceHandle, CommittedFile& target) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The host path names the open file (followed through a link).
+// The host path names the open file (followed through a link). The name
+// is looked at first: a batch's target is mostly not there yet.
 bool leadsTo(int sourceHandle, const std::string& host) {
     struct stat opened {}, named {};
     const int fd = dosHostDescriptor(sourceHandle);
-    return fd >= 0 && fstat(fd, &opened) == 0 && stat(host.c_str(), &named) == 0 && sameFile(opened, named);
+    return fd >= 0 && stat(host.c_str(), &named) == 0 && fstat(fd, &opened) == 0 && sameFile(opened, named);
 }
 
 // A file may take the entry's place: a link, or an ordinary file DOS may write.
@@ -126,13 +127,15 @@ int planDelivery(const DosEntry& source, const std::string& dosName, const std::
     if (int rc = dosArrivalClashes(destination.c_str(), source.hostName, dosName, &delivery->clashes, &folder))
         return rc;
     delivery->targetHost = (folder == "/" ? "" : folder) + "/" + source.hostName;
-    struct stat st {};
-    delivery->sameFileSystem = stat(folder.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == source.device;
     return DOS_OK;
 }
 
+// Asked of moves only: a copy needs not know.
 bool renamesOnMove(const Delivery& delivery) {
-    return g_renameMoves && delivery.sameFileSystem && delivery.source.regular;
+    if (!g_renameMoves || !delivery.source.regular) return false;
+    struct stat folder {};
+    return stat(hostFolderOf(delivery.targetHost).c_str(), &folder) == 0 &&
+           static_cast<uint64_t>(folder.st_dev) == delivery.source.device;
 }
 
 bool arrivesOnItself(int sourceHandle, const Delivery& delivery) {

@@ -30,7 +30,6 @@ struct Delivery {
     DosEntry source;                // the entry chosen, as it was when opened
     std::string targetHost;         // the destination's host folder and the source's host name
     std::vector<DosEntry> clashes;  // what the file would replace: the question is asked first
-    bool sameFileSystem = false;    // a move is a rename
     bool replacesLink() const;
 };
 

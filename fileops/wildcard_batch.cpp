@@ -69,12 +69,17 @@ private:
     // The source folder stays current for the whole walk; the destination is
     // reached by its full path.
     BatchEnd handle(int number, const std::string& name) {
-        SourceFile file(name);
-        if (!file.isOpen()) return BatchEnd::OpenFailed;
-        const uint64_t length = file.length();
+        SourceFile file;
         Delivery delivery;
-        const bool onItself = !planOneOfMany(file, name, request_.destination, &delivery);
-        const uint64_t free = freeSpaceOf(driveOfPath(request_.destination));
+        bool onItself = false;
+        uint64_t free = 0;
+        {
+            DosSharedLooks looks;  // the file, its destination and the room there, in one go
+            if (!file.open(name)) return BatchEnd::OpenFailed;
+            onItself = !planOneOfMany(file, name, request_.destination, &delivery);
+            free = freeSpaceOf(driveOfPath(request_.destination));
+        }
+        const uint64_t length = file.length();
         if (!(request_.move && renamesOnMove(delivery)) && length > free) {
             report_.length = length;
             report_.free = free;
