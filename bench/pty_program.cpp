@@ -79,6 +79,7 @@ bool PtyProgram::readAvailable(int waitMs) {
     lastByteAt_ = Clock::now();
     bytes_ += static_cast<uint64_t>(got);
     output_.append(buffer, static_cast<size_t>(got));
+    reads_.emplace_back(output_.size(), lastByteAt_);
     return true;
 }
 
@@ -100,6 +101,22 @@ void PtyProgram::drain(int ms) {
     const Clock::time_point start = Clock::now();
     for (double left = ms; left > 0 && !ended_; left = ms - msBetween(start, Clock::now()))
         readAvailable(static_cast<int>(left) + 1);
+}
+
+size_t PtyProgram::waitForText(const std::string& text, size_t from, int timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    size_t at;
+    while ((at = output_.find(text, from)) == std::string::npos) {
+        if (ended_ || msBetween(start, Clock::now()) > timeoutMs) return std::string::npos;
+        readAvailable(50);
+    }
+    return at;
+}
+
+Clock::time_point PtyProgram::arrivalOf(size_t offset) const {
+    const auto read = std::upper_bound(reads_.begin(), reads_.end(), offset,
+                                       [](size_t at, const auto& r) { return at < r.first; });
+    return read == reads_.end() ? lastByteAt_ : read->second;
 }
 
 void PtyProgram::send(const std::string& keys) {

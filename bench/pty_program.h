@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -40,6 +41,11 @@ public:
     // Reads whatever comes for ms milliseconds.
     void drain(int ms);
     void send(const std::string& keys);
+    // Reads until `text` shows in the output from byte `from` on: where it
+    // starts, or std::string::npos after timeoutMs or the program's end.
+    size_t waitForText(const std::string& text, size_t from, int timeoutMs = 20000);
+    // When the read that brought byte `offset` of the output came.
+    Clock::time_point arrivalOf(size_t offset) const;
 
 private:
     bool readAvailable(int waitMs);
@@ -51,6 +57,7 @@ private:
     Clock::time_point lastByteAt_;
     uint64_t bytes_ = 0;
     std::string output_;
+    std::vector<std::pair<size_t, Clock::time_point>> reads_;  // where each read ended, and when
 };
 
 // Milliseconds between two moments.

@@ -8,6 +8,7 @@
 //                                               the selector's first page, vs ls -f
 //   screen_bench makefiles <folder> <count>     fills a folder once for bigdir
 //   screen_bench flood <build dir> [rounds]     cat of 20 MB in the hosted console, vs a tmux pane
+//   screen_bench unzip <build dir> [rounds]     Unzip > Unzip of 2,000 files, Enter to its box drawn, vs unzip
 //   screen_bench mccopy <build dir> <folder> [rounds]
 //                                               mc copying every file of a folder, "rounds mc ..." 
 //   screen_bench line <name> <peer> <decimals> <ours...> -- <theirs...>
@@ -595,6 +596,117 @@ int runFlood(const Stage& stage, int rounds) {
     return 0;
 }
 
+// ---- unzip through the real screens ----------------------------------------------
+
+constexpr int kUnzipFiles = 2000;
+const std::string kLastMember = "zz-last-member.txt";  // unzip names it last
+
+// A program to its end, its output thrown away; throws when it fails.
+void runQuietly(const std::vector<std::string>& argv, const std::string& folder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(argv[0] + " failed");
+}
+
+// <scratch>/<name>/ARCHIVE.ZIP of `files` small files, the last of them kLastMember.
+std::string zipOf(const Stage& stage, const std::string& name, int files) {
+    const std::string source = stage.scratch.path() + "/" + name + "-files";
+    std::vector<std::string> argv = {"zip", "-q", stage.scratch.path() + "/" + name + "/ARCHIVE.ZIP"};
+    for (int i = 1; i < files; ++i) {
+        argv.push_back("f" + std::to_string(i) + ".txt");
+        stage.scratch.write(name + "-files/" + argv.back(), "a small file\n");
+    }
+    stage.scratch.write(name + "-files/" + kLastMember, "the last one\n");
+    argv.push_back(kLastMember);
+    fs::create_directories(stage.scratch.path() + "/" + name);
+    runQuietly(argv, source);
+    return stage.scratch.path() + "/" + name;
+}
+
+void emptyFolder(const std::string& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+}
+
+// The completion box opens one step a frame (60 a second), from the middle out.
+constexpr int kUnzipBoxLeft = 30, kUnzipBoxRight = 60;
+constexpr int kUnzipBoxFrames = (kUnzipBoxRight - kUnzipBoxLeft) / 2 - 2 + 1;
+
+struct UnzipRound {
+    double toDoneMs = 0;      // the Enter that chose the target to "DONE UNZIPING" drawn
+    double toLastLineMs = 0;  // the same Enter to unzip's last line drawn
+};
+
+// When all of `text` (first seen at `at`) had come.
+Clock::time_point arrivalOfText(const PtyProgram& program, size_t at, const std::string& text) {
+    return program.arrivalOf(at + text.size() - 1);
+}
+
+// Unzip > Unzip with the archive alone on drive D and the empty target E:\,
+// keys as a user gives them; a key on the box brings the main menu back.
+UnzipRound foldrixUnzip(PtyProgram& program, const std::string& target) {
+    emptyFolder(target);
+    for (const std::string key : {"u", "\r", "d", "\r"}) pressAndSettle(program, key);
+    expectDrawn(program, "Select drive and directory to unzip", "foldrix's Unzip target");
+    pressAndSettle(program, "e");
+    const size_t from = program.output().size();
+    const Clock::time_point sent = Clock::now();
+    program.send("\r");
+    const std::string done = "DONE UNZIPING";
+    const size_t doneAt = program.waitForText(done, from);
+    if (doneAt == std::string::npos) fail("no DONE UNZIPING", &program);
+    const size_t lastAt = program.output().rfind(kLastMember, doneAt);
+    if (lastAt == std::string::npos || lastAt < from) fail("unzip's last line was not drawn", &program);
+    UnzipRound round;
+    round.toDoneMs = msBetween(sent, arrivalOfText(program, doneAt, done));
+    round.toLastLineMs = msBetween(sent, arrivalOfText(program, lastAt, kLastMember));
+    pressAndSettle(program, " ");
+    expectDrawn(program, "MAIN MENU", "foldrix after the unzip");
+    return round;
+}
+
+// unzip itself on a terminal of its own: from its start to its last line.
+double unzipOnTerminal(const Stage& stage, const std::string& archive, const std::string& target) {
+    emptyFolder(target);
+    PtyProgram program({"unzip", archive, "-d", target}, stage.environment(), target);
+    const size_t at = program.waitForText(kLastMember, 0);
+    if (at == std::string::npos) fail("unzip did not name its last member", &program);
+    return msBetween(program.startedAt(), arrivalOfText(program, at, kLastMember));
+}
+
+int runUnzip(const Stage& stage, int rounds) {
+    const std::string archives = zipOf(stage, "archives", kUnzipFiles), target = stage.scratch.path() + "/target";
+    const std::string drives = "C=" + stage.drive + ";D=" + archives + ";E=" + target;
+    emptyFolder(target);
+    PtyProgram program({stage.build + "/foldrix"}, stage.environment(drives), stage.drive);
+    settleOrFail(program, "foldrix");
+    std::vector<double> toDone, toLastLine, box, peer, frames;
+    for (int round = 0; round < rounds; ++round) {
+        const UnzipRound ours = foldrixUnzip(program, target);
+        toDone.push_back(ours.toDoneMs);
+        toLastLine.push_back(ours.toLastLineMs);
+        box.push_back(ours.toDoneMs - ours.toLastLineMs);
+        peer.push_back(unzipOnTerminal(stage, archives + "/ARCHIVE.ZIP", target + "-peer"));
+        frames.push_back(kUnzipBoxFrames * 1000.0 / 60);
+    }
+    printFigure("Unzip 2,000 files, Enter to DONE drawn (ms)", toDone, "unzip", peer);
+    printFigure("  of it, to unzip's last line drawn", toLastLine, "unzip", peer);
+    printFigure("  of it, the exploding box", box, std::to_string(kUnzipBoxFrames) + " frames", frames);
+    return 0;
+}
+
 // ---- mc's copy of many files ---------------------------------------------------
 
 const std::string kF5 = "\033[15~";
@@ -662,6 +774,7 @@ int runFigure(int argc, char** argv) {
     if (figure == "idle") return runIdle(stage, roundsArgument(argc, argv, 3, 3));
     if (figure == "bars") return runBars(stage);
     if (figure == "flood") return runFlood(stage, roundsArgument(argc, argv, 3, 5));
+    if (figure == "unzip") return runUnzip(stage, roundsArgument(argc, argv, 3, 5));
     if (figure == "mccopy" && argc > 3)
         return runMcCopyAll(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 3));
     if (figure == "bigdir" && argc > 3)

@@ -33,6 +33,7 @@ echo "foldrix against its peers: min/median/max of several rounds; ratio = foldr
 "$bench" idle "$build" 3
 "$bench" bars "$build"
 "$bench" flood "$build" 5
+"$bench" unzip "$build" 5
 "$bench" bigdir "$build" "$f100k" 5
 [ -n "${f1m:-}" ] && "$bench" bigdir "$build" "$f1m" 3
 
