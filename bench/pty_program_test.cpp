@@ -38,6 +38,22 @@ TEST(PtyProgram, SettlesOnTheLastByteBeforeTheQuiet) {
     }
 }
 
+// A text is timed by the read that brought its last byte, however late it
+// is looked for: the bench finds unzip's last line only after the box came.
+TEST(PtyProgram, TimesATextByWhenItCame) {
+    PtyProgram program = shell("printf 'first '; sleep 0.4; printf 'second '; sleep 0.3; printf third; sleep 3");
+    const size_t third = program.waitForText("third", 0);
+    ASSERT_NE(third, std::string::npos) << program.output();
+    const size_t first = program.output().find("first"), second = program.output().find("second");
+    const double firstMs = msBetween(program.startedAt(), program.arrivalOf(first + 4));
+    const double secondMs = msBetween(program.startedAt(), program.arrivalOf(second + 5));
+    const double thirdMs = msBetween(program.startedAt(), program.arrivalOf(third + 4));
+    EXPECT_LT(firstMs, 350);
+    EXPECT_GE(secondMs, 400);
+    EXPECT_LT(secondMs, thirdMs - 250);
+    EXPECT_EQ(program.waitForText("never", 0, 200), std::string::npos);
+}
+
 TEST(PtyProgram, AProgramThatEndsWithoutDrawingNeverSettles) {
     PtyProgram program = shell("exit 0");
     EXPECT_FALSE(program.settle(100, 5000));
