@@ -9,6 +9,8 @@
 //   screen_bench makefiles <folder> <count>     fills a folder once for bigdir
 //   screen_bench flood <build dir> [rounds]     cat of 20 MB in the hosted console, vs a tmux pane
 //   screen_bench unzip <build dir> [rounds]     Unzip > Unzip of 2,000 files, Enter to its box drawn, vs unzip
+//   screen_bench copyall <build dir> <set> <style> [rounds]
+//                                               Move > Copy all of <set>/SRC on the real screens, vs cp -r
 //   screen_bench mccopy <build dir> <folder> [rounds]
 //                                               mc copying every file of a folder, "rounds mc ..." 
 //   screen_bench line <name> <peer> <decimals> <ours...> -- <theirs...>
@@ -733,6 +735,49 @@ double mcCopyAllMs(const Stage& stage, const std::string& source, const std::str
     return msBetween(sent, Clock::now());
 }
 
+// Move > Copy all from D:\SRC into the empty E:\ through the real screens:
+// the time runs from the Enter that chooses E:\ until the main menu's key
+// line is drawn again and every file is in the target and synced.
+double foldrixCopyAllOnScreen(const Stage& stage, const std::string& set, const std::string& target, size_t files) {
+    emptyFolder(target);
+    syncFolder(target);
+    PtyProgram program({stage.build + "/foldrix"}, stage.environment("C=" + stage.drive + ";D=" + set + ";E=" + target),
+                       stage.drive);
+    settleOrFail(program, "foldrix");
+    for (const std::string key : {"m", kDown.c_str(), "\r", "d", "\t", "\r", "e"}) pressAndSettle(program, key);
+    expectDrawn(program, "Select the detination drive", "foldrix's Copy all destination");
+    const size_t from = program.output().size();
+    const Clock::time_point sent = Clock::now();
+    program.send("\r");
+    if (program.waitForText("(F)-file", from, 120000) == std::string::npos) fail("Copy all did not end", &program);
+    syncFolder(target);
+    const double ms = msBetween(sent, Clock::now());
+    if (entriesIn(target) != files) fail("Copy all did not copy every file", &program);
+    return ms;
+}
+
+double cpCopyAll(const std::string& source, const std::string& target) {
+    fs::remove_all(target);
+    syncFolder(fs::path(target).parent_path().string());
+    const Clock::time_point start = Clock::now();
+    runQuietly({"cp", "-r", source, target}, ".");
+    syncFolder(target);
+    return msBetween(start, Clock::now());
+}
+
+// Copy all of <set>/SRC on foldrix's screens and cp -r, in turns.
+int runCopyAllOnScreen(const Stage& stage, const std::string& set, const std::string& style, int rounds) {
+    const std::string target = stage.scratch.path() + "/copy-target", cpTarget = stage.scratch.path() + "/cp-target";
+    const size_t files = entriesIn(set + "/SRC");
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(foldrixCopyAllOnScreen(stage, set, target, files));
+        theirs.push_back(cpCopyAll(set + "/SRC", cpTarget));
+    }
+    printFigure("  the same on the real screens (" + style + ")", ours, "cp -r", theirs);
+    return 0;
+}
+
 // Prints "rounds mc <ms>..." for the caller's line (scripts/bench.sh).
 int runMcCopyAll(const Stage& stage, const std::string& source, int rounds) {
     const std::string target = stage.scratch.path() + "/mc-target";
@@ -775,6 +820,8 @@ int runFigure(int argc, char** argv) {
     if (figure == "bars") return runBars(stage);
     if (figure == "flood") return runFlood(stage, roundsArgument(argc, argv, 3, 5));
     if (figure == "unzip") return runUnzip(stage, roundsArgument(argc, argv, 3, 5));
+    if (figure == "copyall" && argc > 4)
+        return runCopyAllOnScreen(stage, fs::absolute(argv[3]).string(), argv[4], roundsArgument(argc, argv, 5, 3));
     if (figure == "mccopy" && argc > 3)
         return runMcCopyAll(stage, fs::absolute(argv[3]).string(), roundsArgument(argc, argv, 4, 3));
     if (figure == "bigdir" && argc > 3)

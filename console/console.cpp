@@ -162,9 +162,27 @@ void setBlinking() {
 
 bool brightBackgrounds() { return state().bright; }
 
-void presentScreen() { backend().present(); }
+namespace {
 
-void waitRetrace() { backend().present(); }
+int g_pacedDepth = 0;
+
+void presentPaced() {
+    static uint64_t shownAt = 0;
+    ConsoleBackend& b = backend();
+    const uint64_t now = b.nowMs();
+    if (g_pacedDepth > 0 && now >= shownAt && now - shownAt < 1000 / 60) return;
+    shownAt = now;
+    b.present();
+}
+
+}  // namespace
+
+PacedFrames::PacedFrames() { ++g_pacedDepth; }
+PacedFrames::~PacedFrames() { --g_pacedDepth; }
+
+void presentScreen() { presentPaced(); }
+
+void waitRetrace() { presentPaced(); }
 
 void sleepToNextFrame() {
     ConsoleBackend& b = backend();

@@ -93,6 +93,17 @@ bool brightBackgrounds();
 void waitRetrace();
 void presentScreen();
 void sleepToNextFrame();
+// Held while a screen changes faster than an eye follows (a batch naming
+// each file it copies): waitRetrace and presentScreen show at most one frame
+// a 1/60 s; a frame they skip is shown by the next one due or by the next
+// wait for a key, which always presents.
+class PacedFrames {
+public:
+    PacedFrames();
+    ~PacedFrames();
+    PacedFrames(const PacedFrames&) = delete;
+    PacedFrames& operator=(const PacedFrames&) = delete;
+};
 
 // Keyboard: one byte per read; extended keys arrive as 0 then the scan code
 int readKey();

@@ -153,6 +153,7 @@ struct DosEntry {
     bool link = false;      // a symbolic link
     bool regular = false;   // a plain file (not a link)
     uint8_t attrib = 0;     // what it shows as, a link followed
+    uint64_t size = 0;      // the bytes of what it leads to, when looked up
 };
 int dosLookUp(const char* path, DosEntry* entry);
 // Opens a file for reading as dosOpen does, with the entry it was opened

@@ -153,6 +153,7 @@ int identify(int drive, const std::string& host, DosEntry* entry, struct stat* f
     const bool leads = !entry->link || stat(host.c_str(), &target) == 0;
     if (!leads) target = {};
     entry->attrib = attributesOf(entry->hostName, leads ? &target : nullptr);
+    entry->size = static_cast<uint64_t>(target.st_size);
     if (followed) *followed = target;
     return DOS_OK;
 }

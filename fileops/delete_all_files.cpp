@@ -47,6 +47,7 @@ std::vector<Listed> matchingFiles(const std::string& wildcard) {
 }
 
 void deleteEach(Twindow& window, const std::vector<Listed>& files) {
+    PacedFrames pacing;  // thousands of names a second: the eye sees 60
     for (const Listed& file : files) {
         window.printCentered(4, 14, 4, std::string(34, ' ').c_str());
         printHighlighted(window, 4, file.name);

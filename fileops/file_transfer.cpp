@@ -100,6 +100,11 @@ TransferResult renameSource(const Delivery& delivery) {
     return TransferResult::Done;
 }
 
+// Right before the target's place is taken: a name that came meanwhile counts too.
+bool arrivesOnItselfNow(int sourceHandle, const Delivery& delivery) {
+    return leadsTo(sourceHandle, delivery.targetHost) || arrivesOnItself(sourceHandle, delivery);
+}
+
 TransferResult copySource(int sourceHandle, const Delivery& delivery, bool durable, size_t chunkBytes,
                           const TransferStep& onStep) {
     CommittedFile target;
@@ -108,7 +113,7 @@ TransferResult copySource(int sourceHandle, const Delivery& delivery, bool durab
     if (moved != TransferResult::Done) return moved;  // the temporary file goes with `target`
     keepTimesAndMode(sourceHandle, target);
     if (g_pauseForTest) g_pauseForTest();
-    if (arrivesOnItself(sourceHandle, delivery)) return TransferResult::SameFile;
+    if (arrivesOnItselfNow(sourceHandle, delivery)) return TransferResult::SameFile;
     return target.commit(durable) == DOS_OK ? TransferResult::Done : TransferResult::WriteFailed;
 }
 
@@ -139,7 +144,6 @@ bool renamesOnMove(const Delivery& delivery) {
 }
 
 bool arrivesOnItself(int sourceHandle, const Delivery& delivery) {
-    if (leadsTo(sourceHandle, delivery.targetHost)) return true;
     for (const DosEntry& clash : delivery.clashes)
         if (leadsTo(sourceHandle, clash.host)) return true;
     return false;
@@ -154,7 +158,7 @@ TransferResult deliverFile(int sourceHandle, const Delivery& delivery, bool move
     if (move && renamesOnMove(delivery)) {
         if (g_pauseForTest) g_pauseForTest();
         if (dosEntryUnchanged(source) && leadsTo(sourceHandle, source.host)) {
-            if (arrivesOnItself(sourceHandle, delivery)) return TransferResult::SameFile;
+            if (arrivesOnItselfNow(sourceHandle, delivery)) return TransferResult::SameFile;
             const TransferResult renamed = renameSource(delivery);
             if (renamed == TransferResult::Done) removeOtherClashes(delivery);
             return renamed;

@@ -39,8 +39,9 @@ int planDelivery(const DosEntry& source, const std::string& dosName, const std::
                  Delivery* delivery);
 // A move of it within one file system renames the source: no room needed.
 bool renamesOnMove(const Delivery& delivery);
-// The target, or a file it replaces, is the source itself (a hard link, a
-// link to it, the same folder through another drive).
+// A file the delivery would replace (the target among them, when it is
+// there) is the source itself (a hard link, a link to it, the same folder
+// through another drive). Asked again right before the replace.
 bool arrivesOnItself(int sourceHandle, const Delivery& delivery);
 
 // Copies (or moves) the file open as sourceHandle as planned, in steps of

@@ -86,10 +86,7 @@ bool SourceFile::open(const std::string& name) {
     return isOpen();
 }
 
-uint64_t SourceFile::length() const {
-    const int64_t length = dosFileLength(handle_);
-    return length > 0 ? static_cast<uint64_t>(length) : 0;
-}
+uint64_t SourceFile::length() const { return isOpen() ? entry_.size : 0; }
 
 void SourceFile::close() {
     if (handle_ >= 0) dosClose(handle_);

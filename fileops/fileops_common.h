@@ -44,7 +44,7 @@ public:
     bool isOpen() const { return handle_ >= 0; }
     int handle() const { return handle_; }
     const DosEntry& entry() const { return entry_; }
-    uint64_t length() const;
+    uint64_t length() const;  // as opened
     void close();
 
 private:

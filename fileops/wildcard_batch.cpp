@@ -58,6 +58,7 @@ public:
         const std::vector<Found> files = matchingFiles(request_);
         if (files.empty()) return finish(BatchEnd::NoFiles, true);
         progress_.setBatch(static_cast<int>(files.size()), totalSize(files));
+        PacedFrames pacing;  // thousands of names a second: the eye sees 60
         for (size_t i = 0; i < files.size(); ++i) {
             const BatchEnd end = handle(static_cast<int>(i) + 1, files[i].name);
             if (end != BatchEnd::AllDone) return finish(end, i == 0);
