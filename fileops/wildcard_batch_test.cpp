@@ -242,3 +242,27 @@ TEST_F(WildcardBatchTest, CopyAllOverItsOwnCopiesReadsTheFoldersABoundedNumberOf
     EXPECT_EQ(reads[1], reads[0]);
     EXPECT_LE(reads[1], 8u);
 }
+
+namespace {
+
+// A batch names thousands of files a second; the terminal gets the frames an
+// eye can see, not one or two per file (the test clock stands still: one).
+TEST_F(WildcardBatchTest, ABatchOfManyFilesSendsFramesAtTheEyesPaceNotPerFile) {
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "Move all" : "Copy all");
+        TempDir source, target;
+        for (int i = 0; i < 600; ++i) source.write("src/F" + std::to_string(i) + ".TXT", "x");
+        mapDrives("C=" + c.path() + ";D=" + source.path() + ";E=" + target.path());
+        dosMakeCurrent("C:\\WORK");
+        fromSrcToE(console);
+        uint64_t before = 0, after = 0;
+        console.then([&] { before = console.presents(); });  // the destination chosen
+        if (move) console.then([&] { after = console.presents(); }).key('x');  // its report
+        EXPECT_FALSE(run(move ? moveAllFiles : copyAllFiles)) << screenDump();
+        if (!move) after = console.presents();
+        EXPECT_EQ(hostEntries(target.path()).size(), 600u);
+        EXPECT_LT(after - before, 30u);
+    }
+}
+
+}  // namespace

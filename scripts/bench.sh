@@ -66,6 +66,10 @@ for style in upper lower long; do
     "$bench" line "  the same against mc ($style)" mc 1 $(sed -n "s/^rounds $style //p" "$copy_rounds") -- $mc_rounds
 done
 rm -f "$copy_rounds"
+# The same Copy all on the real screens of a foldrix on a terminal, against cp -r.
+for style in upper lower long; do
+    "$bench" copyall "$build" "$build/bench-batch/$style-5000" "$style" 3
+done
 "$build/batch_bench" zip "$build/bench-batch" 5
 "$build/batch_bench" newfiles "$f100k" 5
 if [ -n "${f1m:-}" ]; then
