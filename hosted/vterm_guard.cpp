@@ -24,9 +24,15 @@ bool isControl(unsigned char c) { return c < 0x20 || c == kDel; }
 // A byte of text that needs no look: not a control, not a C1 control's lead.
 bool isPlainText(unsigned char c) { return c >= 0x20 && c != kDel && c != kC1Lead; }
 
+// Continuation bytes a UTF-8 lead byte announces.
+int continuationsAfter(unsigned char lead) { return lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1; }
+
 }  // namespace
 
 void VtermGuard::filter(const char* bytes, size_t count, std::string& out) {
+    const size_t start = out.size();
+    out += heldCharacter_;
+    heldCharacter_.clear();
     size_t i = 0;
     while (i < count) {
         if (state_ == State::Text && !heldC2_) {  // most of a flood: runs of text passed whole
@@ -42,6 +48,25 @@ void VtermGuard::filter(const char* bytes, size_t count, std::string& out) {
             }
         }
         take(static_cast<unsigned char>(bytes[i++]), out);
+    }
+    holdUnfinishedCharacter(out, start);
+}
+
+// libvterm 0.1.4 loses a UTF-8 character split between two writes when the
+// first write does not begin with it (each piece becomes U+FFFD): the
+// bytes of a character not yet whole wait for the next read.
+void VtermGuard::holdUnfinishedCharacter(std::string& out, size_t start) {
+    if (state_ != State::Text) return;
+    size_t lead = out.size();
+    while (lead > start && out.size() - lead < kMaxUtf8Bytes) {
+        const unsigned char c = static_cast<unsigned char>(out[--lead]);
+        if (c >= 0x80 && c < 0xc0) continue;  // a continuation byte: the lead is further back
+        const size_t continuations = out.size() - lead - 1;
+        if (c >= 0xc0 && c < 0xf8 && static_cast<size_t>(continuationsAfter(c)) > continuations) {
+            heldCharacter_.assign(out, lead, std::string::npos);
+            out.resize(lead);
+        }
+        return;
     }
 }
 

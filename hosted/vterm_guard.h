@@ -28,7 +28,9 @@
 // (CSI > c), which libvterm answers with a version that makes programs
 // expect features it lacks, and the text area's size in characters
 // (CSI 18 t), which it leaves unanswered. The character sets DECSC saved
-// are designated again after DECRC, which libvterm leaves out.
+// are designated again after DECRC, which libvterm leaves out. A UTF-8
+// character cut by the end of a read is held back until it is whole:
+// libvterm reads it whole or loses it.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +68,7 @@ private:
     void startString(std::string& out);
     void noteText(unsigned char c);
     void takeText(unsigned char c, std::string& out);
+    void holdUnfinishedCharacter(std::string& out, size_t start);
     bool answerRequest(unsigned char final);
     void followCharsets(unsigned char final, std::string& out);
     void repeatLastCharacter(std::string& out);
@@ -82,6 +85,7 @@ private:
     int firstParameter_ = 0;
     std::string lastCharacter_;  // UTF-8 bytes of the last character written
     bool heldC2_ = false;        // a UTF-8 lead byte that may start a C1 control
+    std::string heldCharacter_;  // the bytes so far of a UTF-8 character the read cut
     // The character sets designated (G0, G1) and shifted in, and those DECSC saved.
     struct Charsets {
         unsigned char g0 = 'B', g1 = 'B';
