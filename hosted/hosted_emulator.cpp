@@ -3,7 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -266,9 +266,10 @@ private:
         if (!onScreen(pos) || pos.col > kScreenCols - 3 || line->doublewidth || line->doubleheight) return 0;
         const int put = static_cast<int>(std::min<size_t>(count, static_cast<size_t>(kScreenCols - 1 - pos.col)));
         for (int i = 0; i < put; ++i) placeGlyph(pos.row, pos.col + i, static_cast<unsigned char>(text[i]));
-        char forward[16];
-        const int length = std::snprintf(forward, sizeof forward, "\x1b[%dC", put);
-        feed(forward, static_cast<size_t>(length));
+        char forward[16] = "\x1b[";
+        char* end = std::to_chars(forward + 2, forward + sizeof forward - 1, put).ptr;
+        *end++ = 'C';
+        feed(forward, static_cast<size_t>(end - forward));
         return static_cast<size_t>(put);
     }
 

@@ -88,13 +88,15 @@ void VtermGuard::passText(const char* bytes, size_t count, std::string& out, std
         i = end;
     }
     // The last character starts within its last kMaxUtf8Bytes bytes.
-    for (size_t k = count - std::min(count, kMaxUtf8Bytes); k < count; ++k) noteText(static_cast<unsigned char>(bytes[k]));
+    for (size_t k = count - std::min(count, kMaxUtf8Bytes); k < count; ++k)
+        noteText(static_cast<unsigned char>(bytes[k]));
 }
 
 bool VtermGuard::showsPlainAscii() const {
     const unsigned char shown = charsets_.shifted ? charsets_.g1 : charsets_.g0;
     const bool unknown = charsets_.shifted ? g1Unknown_ : g0Unknown_;
-    return shown == kUsAscii && !unknown && !highSetShown_ && !singleShift_ && !insertMode_ && !leftRightMargins_ && !originMode_;
+    return shown == kUsAscii && !unknown && !highSetShown_ && !singleShift_ && !insertMode_ && !leftRightMargins_ &&
+           !originMode_;
 }
 
 // A byte of text from 0x80 on. libvterm reads only whole UTF-8 characters
