@@ -16,7 +16,6 @@ constexpr unsigned char kC1Lead = 0xc2;  // U+0080-U+009F: 0xC2 then 0x80-0x9F
 constexpr const char* kSecondaryAttributes = "\x1b[>84;0;0c";
 constexpr int kTextAreaSizeRequest = 18;
 constexpr size_t kMaxUtf8Bytes = 4;
-constexpr const char* kReplacement = "\xef\xbf\xbd";  // U+FFFD
 constexpr unsigned char kUsAscii = 'B';
 constexpr int kInsertMode = 4, kOriginMode = 6, kLeftRightMarginMode = 69;
 
@@ -81,7 +80,7 @@ void VtermGuard::passText(const char* bytes, size_t count, std::string& out, std
         }
         size_t end = i + 1;
         while (end < count && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
-        replaceUnfinishedCharacter(out);
+        dropUnfinishedCharacter(out);
         if (plainRuns && showsPlainAscii()) plainRuns->push_back(PlainRun{out.size(), out.size() + end - i});
         out.append(bytes + i, end - i);
         singleShift_ = false;
@@ -101,34 +100,28 @@ bool VtermGuard::showsPlainAscii() const {
 
 // A byte of text from 0x80 on. libvterm reads only whole UTF-8 characters
 // alike wherever its reads begin: a byte that cannot be one, and a
-// character cut short by anything but its own bytes, go to it as U+FFFD.
+// character cut short by anything but its own bytes, are dropped, as the
+// reference terminal (tmux) drops them.
 void VtermGuard::takeUtf8(unsigned char c, std::string& out) {
     singleShift_ = false;
     if (c < 0xc0) {
-        if (utf8Awaited_ == 0) {
-            out += kReplacement;  // a continuation byte without a lead
-            return;
-        }
+        if (utf8Awaited_ == 0) return;  // a continuation byte without a lead
         out += static_cast<char>(c);
         --utf8Awaited_;
         unfinishedBytes_ = utf8Awaited_ == 0 ? 0 : unfinishedBytes_ + 1;
         return;
     }
-    replaceUnfinishedCharacter(out);
-    if (c >= 0xf8) {
-        out += kReplacement;
-        return;
-    }
+    dropUnfinishedCharacter(out);
+    if (c >= 0xf8) return;
     out += static_cast<char>(c);
     utf8Awaited_ = continuationsAfter(c);
     unfinishedBytes_ = 1;
 }
 
-// The bytes of an unfinished character, the last ones in `out`, become U+FFFD.
-void VtermGuard::replaceUnfinishedCharacter(std::string& out) {
+// The bytes of an unfinished character are the last ones in `out`.
+void VtermGuard::dropUnfinishedCharacter(std::string& out) {
     if (utf8Awaited_ == 0) return;
     out.resize(out.size() - unfinishedBytes_);
-    out += kReplacement;
     utf8Awaited_ = 0;
     unfinishedBytes_ = 0;
 }
@@ -144,7 +137,7 @@ void VtermGuard::take(unsigned char c, std::string& out) {
         takeText(kC1Lead, out);
     }
     const bool continuation = c >= 0x80 && c < 0xc0;
-    if (!(state_ == State::Text && continuation)) replaceUnfinishedCharacter(out);
+    if (!(state_ == State::Text && continuation)) dropUnfinishedCharacter(out);
     if (state_ == State::Text && c == kC1Lead) {
         heldC2_ = true;
         return;

@@ -32,8 +32,8 @@
 // character cut by the end of a read is held back until it is whole:
 // libvterm reads it whole or loses it. Bytes that make no UTF-8 character (a
 // continuation byte without its lead, a character cut short by anything
-// else, 0xF8-0xFF) go as U+FFFD: how libvterm would read them depends on
-// where its reads begin.
+// else, 0xF8-0xFF) are dropped, as the reference terminal (tmux) drops
+// them: how libvterm would read them depends on where its reads begin.
 // Following the stream, the guard also knows where libvterm would draw plain
 // ASCII text one glyph a byte (PlainRun), which the emulator draws itself.
 #pragma once
@@ -86,7 +86,7 @@ private:
     void holdUnfinishedCharacter(std::string& out, size_t start);
     void passText(const char* bytes, size_t count, std::string& out, std::vector<PlainRun>* plainRuns);
     void takeUtf8(unsigned char c, std::string& out);
-    void replaceUnfinishedCharacter(std::string& out);
+    void dropUnfinishedCharacter(std::string& out);
     bool showsPlainAscii() const;
     void followModes(unsigned char final);
     void saveOriginMode();

@@ -9,7 +9,6 @@ namespace {
 #define ESC "\x1b"
 #define CAN "\x18"
 #define BEL "\x07"
-#define FFFD "\xef\xbf\xbd"
 
 std::string filtered(const std::string& bytes) {
     VtermGuard guard;
@@ -73,8 +72,10 @@ const Case kCases[] = {
     {"SOS, PM, APC", ESC "X1" ESC "\\" ESC "^2" ESC "\\" ESC "_Gf=24;" ESC "\\ok", ESC CAN ESC CAN ESC CAN "ok"},
     {"ESC ( X designates", ESC "(X" "ok", ESC "(X" "ok"},
     {"long string", ESC "]0;" + std::string(100000, 'x') + BEL "done", ESC CAN "done"},
-    {"8-bit CSI and DCS are text in UTF-8 (no characters: U+FFFD)", "\x9b" + separators(20) + "m\x90$qp\x9c",
-     FFFD + separators(20) + "m" FFFD "$qp" FFFD},
+    {"8-bit CSI and DCS are text in UTF-8 (no characters: dropped)", "\x9b" + separators(20) + "m\x90$qp\x9c",
+     separators(20) + "m$qp"},
+    {"bytes that make no UTF-8 character", "a\xe6" "b\x97" "c\xff" "d\xe6\x97" ESC "[m\xe6\x97\xa5" "e",
+     "abcd" ESC "[m\xe6\x97\xa5" "e"},
     {"bytes after ESC that libvterm skips", ESC "\x9b" "7", ESC "\x9b" "7"},
     {"REP repeats the last character", "ab" ESC "[3b", "ab" ESC "[3" CAN "bbb"},
     {"REP counts 0 and none as 1", "a" ESC "[0ba" ESC "[b", "a" ESC "[0" CAN "aa" ESC "[" CAN "a"},
@@ -86,7 +87,7 @@ const Case kCases[] = {
     {"REP is at most a screenful", "x" ESC "[9999b", "x" ESC "[9999" CAN + std::string(2000, 'x')},
     {"b with a leader or an intermediate is no REP", "x" ESC "[?2b" ESC "[2 b", "x" ESC "[?2b" ESC "[2 b"},
     {"C1 controls written as UTF-8", "a\xc2\x8a" "b\xc2\x9b" "c\xc2\xa9\xc2", "abc\xc2\xa9"},
-    {"a lead byte before an escape", "\xc2" ESC "[m", FFFD ESC "[m"},
+    {"a lead byte before an escape", "\xc2" ESC "[m", ESC "[m"},
     {"REP after a dropped C1 control", "x\xc2\x85" ESC "[2b", "x" ESC "[2" CAN "xx"},
     {"requests answered by the guard", ESC "[>c" ESC "[>0c" ESC "[18t", ESC "[>" CAN ESC "[>0" CAN ESC "[18" CAN},
     {"DECRC designates the sets DECSC saved", ESC "(0" ESC ")A\x0e" ESC "7" ESC "(B\x0f" ESC "8q",
