@@ -578,6 +578,17 @@ TEST(HostedConsole, RichCellsKeepTheChildsCharactersColoursAndStyle) {
     EXPECT_FALSE(richCellShows(1));
 }
 
+TEST(HostedConsole, ACharacterTheChildWritesInTwoPiecesIsDrawnWhole) {
+    HeadlessConsole console;
+    fillScreen(' ', 7, 0);
+    moveCursor(1, 1);
+    // The pause makes two reads of the pseudo-terminal, cut inside the first character.
+    ASSERT_EQ(runShell("printf 'ab\\346'; sleep 0.3; printf '\\227\\245\\346\\234\\254c'"), 0);
+    EXPECT_EQ(richAt(3, 1).text[0], U'\u65e5');
+    EXPECT_EQ(richAt(5, 1).text[0], U'\u672c');
+    EXPECT_EQ(charAt(7, 1), 'c');
+}
+
 TEST(HostedConsole, RestoringTheCursorRestoresItsCharacterSets) {
     HeadlessConsole console;
     fillScreen(' ', 7, 0);

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -189,6 +190,19 @@ public:
 
     void feed(const char* bytes, size_t count) { vterm_input_write(vt_, bytes, count); }
 
+    // What the guard let through, its plain runs drawn here. Of each run,
+    // libvterm still reads the last byte (a combining mark may follow it),
+    // and whatever reaches the last column, where only libvterm knows
+    // whether the cursor waits to wrap.
+    void feed(const std::string& text, const std::vector<PlainRun>& plainRuns) {
+        size_t from = 0;
+        for (const PlainRun& run : plainRuns) {
+            feed(text.data() + from, run.begin - from);
+            from = run.begin + drawPlainRun(text.data() + run.begin, run.end - run.begin);
+        }
+        feed(text.data() + from, text.size() - from);
+    }
+
     // One of our key codes (extended keys as 0 then the scan code).
     void typeKey(int code, int scan) {
         if (code == 0) {
@@ -230,6 +244,45 @@ public:
 private:
     RichCell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
 
+    // Returns how many bytes of the run were drawn; libvterm reads the rest.
+    size_t drawPlainRun(const char* text, size_t count) {
+        size_t drawn = 0;
+        while (count - drawn > 1) {
+            const size_t put = putPlainGlyphs(text + drawn, count - drawn - 1);
+            if (put == 0) feed(text + drawn, 1);  // at the end of a line: libvterm wraps
+            drawn += std::max<size_t>(put, 1);
+        }
+        return drawn;
+    }
+
+    // Puts glyphs at the cursor up to the column before the last, and moves
+    // libvterm's cursor past them; none where the cursor may wait to wrap (a
+    // glyph just put in the last column, or a wide one in the two last) or
+    // on a line of double width.
+    size_t putPlainGlyphs(const char* text, size_t count) {
+        VTermPos pos;
+        vterm_state_get_cursorpos(state_, &pos);
+        const VTermLineInfo* line = vterm_state_get_lineinfo(state_, pos.row);
+        if (!onScreen(pos) || pos.col > kScreenCols - 3 || line->doublewidth || line->doubleheight) return 0;
+        const int put = static_cast<int>(std::min<size_t>(count, static_cast<size_t>(kScreenCols - 1 - pos.col)));
+        for (int i = 0; i < put; ++i) placeGlyph(pos.row, pos.col + i, static_cast<unsigned char>(text[i]));
+        char forward[16] = "\x1b[";
+        char* end = std::to_chars(forward + 2, forward + sizeof forward - 1, put).ptr;
+        *end++ = 'C';
+        feed(forward, static_cast<size_t>(end - forward));
+        return static_cast<size_t>(put);
+    }
+
+    // A glyph in the pen; its combining marks and width are the caller's.
+    RichCell& placeGlyph(int row, int col, char32_t ch) {
+        RichCell& placed = cell(row, col);
+        placed = penCell_;
+        placed.text[0] = asXtermDrawsIt(ch);
+        placed.shown.ch = dosCharOf(placed.text[0]);
+        changed_ = true;
+        return placed;
+    }
+
     // The pen as a rich cell (with its DOS cell) and what erasing leaves: the
     // pen's background under the default foreground, as the reference
     // terminal erases.
@@ -268,12 +321,9 @@ private:
     static int onPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         Screen& e = self(user);
         if (!onScreen(pos)) return 1;
-        RichCell& cell = e.cell(pos.row, pos.col);
-        cell = e.penCell_;
-        cell.text[0] = asXtermDrawsIt(info->chars[0]);
+        RichCell& cell = e.placeGlyph(pos.row, pos.col, info->chars[0]);
         for (int i = 1; i < kRichChars && i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
             cell.text[i] = info->chars[i];
-        cell.shown.ch = dosCharOf(cell.text[0]);
         if (info->width == 2 && pos.col + 1 < kScreenCols) {
             cell.style |= rich::WideLeft;
             RichCell& right = e.cell(pos.row, pos.col + 1);
@@ -281,7 +331,6 @@ private:
             right.text[0] = ' ';
             right.style |= rich::WideRight;
         }
-        e.changed_ = true;
         return 1;
     }
     static int onMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
@@ -391,15 +440,17 @@ private:
     std::string output_;
 };
 
-HostedEmulator::HostedEmulator(bool richCells) : screen_(std::make_unique<Screen>(richCells)) {}
+HostedEmulator::HostedEmulator(bool richCells, bool plainRunsDrawn)
+    : screen_(std::make_unique<Screen>(richCells)), plainRunsDrawn_(plainRunsDrawn) {}
 HostedEmulator::~HostedEmulator() = default;
 
 void HostedEmulator::loadGrid() { screen_->loadGrid(); }
 
 void HostedEmulator::feed(const char* bytes, size_t count) {
     safe_.clear();
-    guard_.filter(bytes, count, safe_);
-    screen_->feed(safe_.data(), safe_.size());
+    plainRuns_.clear();
+    guard_.filter(bytes, count, safe_, plainRunsDrawn_ ? &plainRuns_ : nullptr);
+    screen_->feed(safe_, plainRuns_);
     if (guard_.answers().empty()) return;
     screen_->output() += guard_.answers();
     guard_.answers().clear();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hosted/vterm_guard.h"
 
@@ -14,7 +15,10 @@ class HostedEmulator {
 public:
     // With richCells the child's screen also goes to the grid's rich cells
     // (console.h); without, only DOS cells are drawn, as DOS output is.
-    explicit HostedEmulator(bool richCells = true);
+    // Plain runs of ASCII (vterm_guard.h) are drawn straight into the cells,
+    // unless plainRunsDrawn is false (then libvterm reads every byte, as
+    // the tests compare).
+    explicit HostedEmulator(bool richCells = true, bool plainRunsDrawn = true);
     ~HostedEmulator();
     HostedEmulator(const HostedEmulator&) = delete;
     HostedEmulator& operator=(const HostedEmulator&) = delete;
@@ -38,4 +42,6 @@ private:
     std::unique_ptr<Screen> screen_;
     VtermGuard guard_;
     std::string safe_;  // what the guard let through, reused between reads
+    std::vector<PlainRun> plainRuns_;  // where in safe_
+    const bool plainRunsDrawn_;
 };

@@ -16,6 +16,8 @@ constexpr unsigned char kC1Lead = 0xc2;  // U+0080-U+009F: 0xC2 then 0x80-0x9F
 constexpr const char* kSecondaryAttributes = "\x1b[>84;0;0c";
 constexpr int kTextAreaSizeRequest = 18;
 constexpr size_t kMaxUtf8Bytes = 4;
+constexpr unsigned char kUsAscii = 'B';
+constexpr int kInsertMode = 4, kOriginMode = 6, kLeftRightMarginMode = 69;
 
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 bool isLeader(unsigned char c) { return c >= 0x3c && c <= 0x3f; }
@@ -24,25 +26,104 @@ bool isControl(unsigned char c) { return c < 0x20 || c == kDel; }
 // A byte of text that needs no look: not a control, not a C1 control's lead.
 bool isPlainText(unsigned char c) { return c >= 0x20 && c != kDel && c != kC1Lead; }
 
+// Continuation bytes a UTF-8 lead byte announces.
+int continuationsAfter(unsigned char lead) { return lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1; }
+
 }  // namespace
 
-void VtermGuard::filter(const char* bytes, size_t count, std::string& out) {
+void VtermGuard::filter(const char* bytes, size_t count, std::string& out, std::vector<PlainRun>* plainRuns) {
+    const size_t start = out.size();
+    out += heldCharacter_;
+    heldCharacter_.clear();
     size_t i = 0;
     while (i < count) {
         if (state_ == State::Text && !heldC2_) {  // most of a flood: runs of text passed whole
             size_t end = i;
             while (end < count && isPlainText(static_cast<unsigned char>(bytes[end]))) ++end;
             if (end > i) {
-                out.append(bytes + i, end - i);
-                // The last character starts within its last kMaxUtf8Bytes bytes.
-                for (size_t k = end - std::min(end - i, kMaxUtf8Bytes); k < end; ++k)
-                    noteText(static_cast<unsigned char>(bytes[k]));
+                passText(bytes + i, end - i, out, plainRuns);
                 i = end;
                 continue;
             }
         }
         take(static_cast<unsigned char>(bytes[i++]), out);
     }
+    holdUnfinishedCharacter(out, start);
+}
+
+// libvterm 0.1.4 loses a UTF-8 character split between two writes when the
+// first write does not begin with it (each piece becomes U+FFFD): the
+// bytes of a character not yet whole wait for the next read.
+void VtermGuard::holdUnfinishedCharacter(std::string& out, size_t start) {
+    if (state_ != State::Text) return;
+    size_t lead = out.size();
+    while (lead > start && out.size() - lead < kMaxUtf8Bytes) {
+        const unsigned char c = static_cast<unsigned char>(out[--lead]);
+        if (c >= 0x80 && c < 0xc0) continue;  // a continuation byte: the lead is further back
+        const size_t continuations = out.size() - lead - 1;
+        if (c >= 0xc0 && c < 0xf8 && static_cast<size_t>(continuationsAfter(c)) > continuations) {
+            heldCharacter_.assign(out, lead, std::string::npos);
+            out.resize(lead);
+        }
+        return;
+    }
+}
+
+// A run of text without controls: its ASCII stretches passed whole (and
+// noted as plain where libvterm draws them so), its other bytes one by one.
+void VtermGuard::passText(const char* bytes, size_t count, std::string& out, std::vector<PlainRun>* plainRuns) {
+    size_t i = 0;
+    while (i < count) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            takeUtf8(static_cast<unsigned char>(bytes[i++]), out);
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < count && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+        dropUnfinishedCharacter(out);
+        if (plainRuns && showsPlainAscii()) plainRuns->push_back(PlainRun{out.size(), out.size() + end - i});
+        out.append(bytes + i, end - i);
+        singleShift_ = false;
+        i = end;
+    }
+    // The last character starts within its last kMaxUtf8Bytes bytes.
+    for (size_t k = count - std::min(count, kMaxUtf8Bytes); k < count; ++k)
+        noteText(static_cast<unsigned char>(bytes[k]));
+}
+
+bool VtermGuard::showsPlainAscii() const {
+    const unsigned char shown = charsets_.shifted ? charsets_.g1 : charsets_.g0;
+    const bool unknown = charsets_.shifted ? g1Unknown_ : g0Unknown_;
+    return shown == kUsAscii && !unknown && !highSetShown_ && !singleShift_ && !insertMode_ && !leftRightMargins_ &&
+           !originMode_;
+}
+
+// A byte of text from 0x80 on. libvterm reads only whole UTF-8 characters
+// alike wherever its reads begin: a byte that cannot be one, and a
+// character cut short by anything but its own bytes, are dropped, as the
+// reference terminal (tmux) drops them.
+void VtermGuard::takeUtf8(unsigned char c, std::string& out) {
+    singleShift_ = false;
+    if (c < 0xc0) {
+        if (utf8Awaited_ == 0) return;  // a continuation byte without a lead
+        out += static_cast<char>(c);
+        --utf8Awaited_;
+        unfinishedBytes_ = utf8Awaited_ == 0 ? 0 : unfinishedBytes_ + 1;
+        return;
+    }
+    dropUnfinishedCharacter(out);
+    if (c >= 0xf8) return;
+    out += static_cast<char>(c);
+    utf8Awaited_ = continuationsAfter(c);
+    unfinishedBytes_ = 1;
+}
+
+// The bytes of an unfinished character are the last ones in `out`.
+void VtermGuard::dropUnfinishedCharacter(std::string& out) {
+    if (utf8Awaited_ == 0) return;
+    out.resize(out.size() - unfinishedBytes_);
+    utf8Awaited_ = 0;
+    unfinishedBytes_ = 0;
 }
 
 // Outside strings libvterm reads ESC, CAN and SUB in any state and carries
@@ -55,6 +136,8 @@ void VtermGuard::take(unsigned char c, std::string& out) {
         if (state_ == State::Text && c >= 0x80 && c <= 0x9f) return;  // a C1 control: dropped whole
         takeText(kC1Lead, out);
     }
+    const bool continuation = c >= 0x80 && c < 0xc0;
+    if (!(state_ == State::Text && continuation)) dropUnfinishedCharacter(out);
     if (state_ == State::Text && c == kC1Lead) {
         heldC2_ = true;
         return;
@@ -74,7 +157,11 @@ void VtermGuard::take(unsigned char c, std::string& out) {
 }
 
 void VtermGuard::takeText(unsigned char c, std::string& out) {
-    if (state_ == State::Text && !isControl(c)) noteText(c);
+    if (state_ == State::Text && !isControl(c)) {
+        noteText(c);
+        if (c >= 0x80) return takeUtf8(c, out);
+        singleShift_ = false;
+    }
     out += static_cast<char>(c);
 }
 
@@ -95,16 +182,32 @@ void VtermGuard::takeEscape(unsigned char c, std::string& out) {
 }
 
 // libvterm's DECRC (ESC 8) leaves the character sets as they are: the ones
-// saved by DECSC (ESC 7) are designated again after it.
+// saved by DECSC (ESC 7) are designated again after it. A designation we do
+// not know (96-character sets, more intermediates) counts as a set other
+// than ASCII; so do the shifts to G2 and G3.
 void VtermGuard::followCharsets(unsigned char final, std::string& out) {
+    const char designates = escapeIntermediates_.empty() ? 0 : escapeIntermediates_[0];
     if (escapeIntermediates_ == "(") {
         charsets_.g0 = final;
+        g0Unknown_ = false;
     } else if (escapeIntermediates_ == ")") {
         charsets_.g1 = final;
+        g1Unknown_ = false;
+    } else if (designates == '(') {
+        g0Unknown_ = true;
+    } else if (designates == ')' || designates == '-') {
+        g1Unknown_ = true;
+    } else if (escapeIntermediates_.empty() && (final == 'n' || final == 'o')) {
+        highSetShown_ = true;
+    } else if (escapeIntermediates_.empty() && (final == 'N' || final == 'O')) {
+        singleShift_ = true;
     } else if (escapeIntermediates_.empty() && final == '7') {
         savedCharsets_ = charsets_;
+        saveOriginMode();
     } else if (escapeIntermediates_.empty() && final == '8') {
         charsets_ = savedCharsets_;
+        highSetShown_ = g0Unknown_ = g1Unknown_ = false;
+        restoreOriginMode();
         out += "\x1b(";
         out += static_cast<char>(charsets_.g0);
         out += "\x1b)";
@@ -112,6 +215,8 @@ void VtermGuard::followCharsets(unsigned char final, std::string& out) {
         out += static_cast<char>(charsets_.shifted ? kShiftOut : kShiftIn);
     } else if (escapeIntermediates_.empty() && final == 'c') {
         charsets_ = savedCharsets_ = Charsets{};
+        highSetShown_ = singleShift_ = g0Unknown_ = g1Unknown_ = false;
+        insertMode_ = leftRightMargins_ = originMode_ = savedOriginMode_ = false;
     }
 }
 
@@ -127,7 +232,7 @@ void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
         const bool leadingZero = c == '0' && parameterDigits_ == 0;
         if (droppingParameter_ || (!leadingZero && parameterDigits_ >= kMaxParameterDigits)) return;
         if (!leadingZero) ++parameterDigits_;
-        if (csiSeparators_ == 0) firstParameter_ = firstParameter_ * 10 + (c - '0');
+        parameters_[csiSeparators_] = parameters_[csiSeparators_] * 10 + (c - '0');
         out += static_cast<char>(c);
         return;
     }
@@ -138,6 +243,7 @@ void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
         }
         ++csiSeparators_;
         parameterDigits_ = 0;
+        if (c == ':') csiHasSubparameters_ = true;
         out += static_cast<char>(c);
         return;
     }
@@ -155,6 +261,9 @@ void VtermGuard::takeCsiTail(unsigned char c, std::string& out) {
     }
     state_ = State::Text;
     if (c == kRepeat && !csiHasLeader_ && !csiHasIntermediates_) return repeatLastCharacter(out);
+    if ((c == 'h' || c == 'l') && !csiHasIntermediates_) followModes(c);
+    if (c == 's' && !csiHasLeader_ && !csiHasIntermediates_) saveOriginMode();
+    if (c == 'u' && !csiHasLeader_ && !csiHasIntermediates_) restoreOriginMode();
     if (answerRequest(c)) {
         out += static_cast<char>(kCan);
         return;
@@ -162,14 +271,34 @@ void VtermGuard::takeCsiTail(unsigned char c, std::string& out) {
     out += static_cast<char>(c);
 }
 
+// The modes that change where text goes: insert mode, left and right
+// margins, origin mode (under which libvterm keeps the cursor within the
+// scrolling region after every control sequence). A colon leaves them as
+// possibly set.
+void VtermGuard::followModes(unsigned char final) {
+    const bool set = final == 'h' || csiHasSubparameters_;
+    const bool dec = csiHasLeader_ && csiLeader_ == '?';
+    for (int i = 0; i <= csiSeparators_; ++i) {
+        const bool any = csiHasSubparameters_;
+        if (!csiHasLeader_ && (parameters_[i] == kInsertMode || any)) insertMode_ = set;
+        if (dec && (parameters_[i] == kLeftRightMarginMode || any)) leftRightMargins_ = set;
+        if (dec && (parameters_[i] == kOriginMode || any)) originMode_ = set;
+    }
+}
+
+// Saving the cursor may save origin mode; restoring it leaves the mode
+// possibly set when either was.
+void VtermGuard::saveOriginMode() { savedOriginMode_ = originMode_; }
+void VtermGuard::restoreOriginMode() { originMode_ = originMode_ || savedOriginMode_; }
+
 // True when the request ending in `final` is answered here.
 bool VtermGuard::answerRequest(unsigned char final) {
     if (csiHasIntermediates_ || csiSeparators_ > 0) return false;
-    if (final == 'c' && csiHasLeader_ && csiLeader_ == '>' && firstParameter_ == 0) {
+    if (final == 'c' && csiHasLeader_ && csiLeader_ == '>' && parameters_[0] == 0) {
         answers_ += kSecondaryAttributes;
         return true;
     }
-    if (final == 't' && !csiHasLeader_ && firstParameter_ == kTextAreaSizeRequest) {
+    if (final == 't' && !csiHasLeader_ && parameters_[0] == kTextAreaSizeRequest) {
         answers_ += "\x1b[8;" + std::to_string(kScreenRows) + ";" + std::to_string(kScreenCols) + "t";
         return true;
     }
@@ -189,8 +318,9 @@ void VtermGuard::noteText(unsigned char c) {
 // has none (the first is no character), as in the reference terminal.
 void VtermGuard::repeatLastCharacter(std::string& out) {
     out += static_cast<char>(kCan);
-    const int count = std::min(std::max(firstParameter_, 1), kMaxRepeat);
-    for (int i = 0; i < count; ++i) out += lastCharacter_;
+    const int count = std::min(std::max(parameters_[0], 1), kMaxRepeat);
+    const std::string character = lastCharacter_;
+    for (int i = 0; i < count; ++i) passText(character.data(), character.size(), out, nullptr);
     lastCharacter_.clear();
 }
 
@@ -203,7 +333,8 @@ void VtermGuard::startCsi() {
     csiHasLeader_ = false;
     csiLeader_ = 0;
     csiHasIntermediates_ = false;
-    firstParameter_ = 0;
+    csiHasSubparameters_ = false;
+    std::fill(std::begin(parameters_), std::end(parameters_), 0);
 }
 
 void VtermGuard::startString(std::string& out) {

@@ -28,16 +28,33 @@
 // (CSI > c), which libvterm answers with a version that makes programs
 // expect features it lacks, and the text area's size in characters
 // (CSI 18 t), which it leaves unanswered. The character sets DECSC saved
-// are designated again after DECRC, which libvterm leaves out.
+// are designated again after DECRC, which libvterm leaves out. A UTF-8
+// character cut by the end of a read is held back until it is whole:
+// libvterm reads it whole or loses it. Bytes that make no UTF-8 character (a
+// continuation byte without its lead, a character cut short by anything
+// else, 0xF8-0xFF) are dropped, as the reference terminal (tmux) drops
+// them: how libvterm would read them depends on where its reads begin.
+// Following the stream, the guard also knows where libvterm would draw plain
+// ASCII text one glyph a byte (PlainRun), which the emulator draws itself.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+// Bytes [begin, end) of the guard's output that libvterm reads as printable
+// ASCII shown as itself: no sequence begun before them, no UTF-8 character
+// waiting for more bytes, the US ASCII set shown (no single shift), no
+// insert mode, no left and right margins, no origin mode.
+struct PlainRun {
+    size_t begin, end;
+};
 
 class VtermGuard {
 public:
-    // Appends to `out` what of `bytes` libvterm may read.
-    void filter(const char* bytes, size_t count, std::string& out);
+    // Appends to `out` what of `bytes` libvterm may read; with `plainRuns`,
+    // appends there the plain runs among it (offsets in `out`).
+    void filter(const char* bytes, size_t count, std::string& out, std::vector<PlainRun>* plainRuns = nullptr);
     // Answers for the child to the requests answered here, in order; the
     // caller takes them (and clears the string).
     std::string& answers() { return answers_; }
@@ -66,6 +83,14 @@ private:
     void startString(std::string& out);
     void noteText(unsigned char c);
     void takeText(unsigned char c, std::string& out);
+    void holdUnfinishedCharacter(std::string& out, size_t start);
+    void passText(const char* bytes, size_t count, std::string& out, std::vector<PlainRun>* plainRuns);
+    void takeUtf8(unsigned char c, std::string& out);
+    void dropUnfinishedCharacter(std::string& out);
+    bool showsPlainAscii() const;
+    void followModes(unsigned char final);
+    void saveOriginMode();
+    void restoreOriginMode();
     bool answerRequest(unsigned char final);
     void followCharsets(unsigned char final, std::string& out);
     void repeatLastCharacter(std::string& out);
@@ -79,14 +104,24 @@ private:
     bool csiHasLeader_ = false;
     unsigned char csiLeader_ = 0;
     bool csiHasIntermediates_ = false;
-    int firstParameter_ = 0;
+    bool csiHasSubparameters_ = false;  // a colon: which number is a mode is not ours to guess
+    int parameters_[kMaxCsiParameters] = {};
     std::string lastCharacter_;  // UTF-8 bytes of the last character written
     bool heldC2_ = false;        // a UTF-8 lead byte that may start a C1 control
+    std::string heldCharacter_;  // the bytes so far of a UTF-8 character the read cut
     // The character sets designated (G0, G1) and shifted in, and those DECSC saved.
     struct Charsets {
         unsigned char g0 = 'B', g1 = 'B';
         bool shifted = false;
     };
     Charsets charsets_, savedCharsets_;
+    bool g0Unknown_ = false, g1Unknown_ = false;  // designated a set not followed here
+    bool highSetShown_ = false;  // G2 or G3 locked in (LS2, LS3)
+    bool singleShift_ = false;   // SS2 or SS3: the next character comes from G2 or G3
+    int utf8Awaited_ = 0;      // continuation bytes the character being written still needs
+    size_t unfinishedBytes_ = 0;  // its bytes so far, the last ones passed
+    bool insertMode_ = false;       // IRM
+    bool leftRightMargins_ = false;  // DECLRMM
+    bool originMode_ = false, savedOriginMode_ = false;  // DECOM, and as DECSC saved it
     std::string answers_;
 };
