@@ -15,6 +15,10 @@ constexpr unsigned char kC1Lead = 0xc2;  // U+0080-U+009F: 0xC2 then 0x80-0x9F
 // The reference terminal's answers.
 constexpr const char* kSecondaryAttributes = "\x1b[>84;0;0c";
 constexpr int kTextAreaSizeRequest = 18;
+// DECCOLM (private mode 3): what a VT100 does on switching between 80 and
+// 132 columns, which libvterm leaves out: margins reset, cursor home, screen erased.
+constexpr int kColumnMode = 3;
+constexpr const char* kColumnModeSwitch = "\x1b[r\x1b[H\x1b[2J";
 constexpr size_t kMaxUtf8Bytes = 4;
 
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
@@ -127,7 +131,8 @@ void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
         const bool leadingZero = c == '0' && parameterDigits_ == 0;
         if (droppingParameter_ || (!leadingZero && parameterDigits_ >= kMaxParameterDigits)) return;
         if (!leadingZero) ++parameterDigits_;
-        if (csiSeparators_ == 0) firstParameter_ = firstParameter_ * 10 + (c - '0');
+        parameter_ = parameter_ * 10 + (c - '0');
+        if (csiSeparators_ == 0) firstParameter_ = parameter_;
         out += static_cast<char>(c);
         return;
     }
@@ -136,13 +141,20 @@ void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
             droppingParameter_ = true;
             return;
         }
+        noteModeParameter();
         ++csiSeparators_;
         parameterDigits_ = 0;
+        parameter_ = 0;
         out += static_cast<char>(c);
         return;
     }
+    noteModeParameter();
     state_ = State::CsiTail;
     takeCsiTail(c, out);
+}
+
+void VtermGuard::noteModeParameter() {
+    if (!droppingParameter_ && csiHasLeader_ && csiLeader_ == '?' && parameter_ == kColumnMode) columnMode_ = true;
 }
 
 // The final byte ends the sequence, and so does any byte that makes it
@@ -160,6 +172,7 @@ void VtermGuard::takeCsiTail(unsigned char c, std::string& out) {
         return;
     }
     out += static_cast<char>(c);
+    if (columnMode_ && !csiHasIntermediates_ && (c == 'h' || c == 'l')) out += kColumnModeSwitch;
 }
 
 // True when the request ending in `final` is answered here.
@@ -204,6 +217,8 @@ void VtermGuard::startCsi() {
     csiLeader_ = 0;
     csiHasIntermediates_ = false;
     firstParameter_ = 0;
+    parameter_ = 0;
+    columnMode_ = false;
 }
 
 void VtermGuard::startString(std::string& out) {

@@ -28,7 +28,10 @@
 // (CSI > c), which libvterm answers with a version that makes programs
 // expect features it lacks, and the text area's size in characters
 // (CSI 18 t), which it leaves unanswered. The character sets DECSC saved
-// are designated again after DECRC, which libvterm leaves out.
+// are designated again after DECRC, which libvterm leaves out. DECCOLM
+// (CSI ? 3 h or l) is followed by what a VT100 does on it and libvterm
+// leaves out: margins reset, cursor home, screen erased (the console keeps
+// its 80 columns, as tmux does).
 #pragma once
 
 #include <cstddef>
@@ -67,6 +70,7 @@ private:
     void noteText(unsigned char c);
     void takeText(unsigned char c, std::string& out);
     bool answerRequest(unsigned char final);
+    void noteModeParameter();
     void followCharsets(unsigned char final, std::string& out);
     void repeatLastCharacter(std::string& out);
 
@@ -80,6 +84,8 @@ private:
     unsigned char csiLeader_ = 0;
     bool csiHasIntermediates_ = false;
     int firstParameter_ = 0;
+    int parameter_ = 0;          // the value of the parameter being read
+    bool columnMode_ = false;    // a private mode sequence naming DECCOLM
     std::string lastCharacter_;  // UTF-8 bytes of the last character written
     bool heldC2_ = false;        // a UTF-8 lead byte that may start a C1 control
     // The character sets designated (G0, G1) and shifted in, and those DECSC saved.
