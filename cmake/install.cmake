@@ -51,6 +51,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libvterm0, zip, unzip")
-# The other archives a download brings: 7z, rar, lzh, cab, iso, tar (bsdtar) and arj.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, libarchive-tools, arj")
+# The other archives a download brings: 7z, rar, lzh, cab, iso, tar (bsdtar) and arj;
+# ncurses-term: the direct-colour terminal types (xterm-direct, ...) that draw
+# the exact VGA colours on a true-colour terminal.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, libarchive-tools, arj, ncurses-term")
 include(CPack)

@@ -326,8 +326,31 @@ FILE* openCursesOutput() {
 
 // ---- The backend -------------------------------------------------------------
 
-// init_pair takes a short.
+// Pair numbers stay within a short, as init_pair took them.
 constexpr int kMaxColourPairs = 32767;
+// The colours the VGA palette draws from.
+constexpr int kVgaColours = 16;
+
+}  // namespace
+
+int directColourPalette(const char* setaf) {
+    constexpr int kPaletteSizes[] = {8, 16, 256};
+    for (int palette : kPaletteSizes) {
+        const char* sent = setaf ? tiparm(setaf, palette) : nullptr;
+        if (sent && (std::strstr(sent, "38;2") || std::strstr(sent, "38:2"))) return palette;
+    }
+    return kPaletteSizes[2];
+}
+
+namespace {
+
+// What curses can be asked for on this terminal (after start_color).
+TerminalColours availableColours() {
+    if (!has_colors()) return {};
+    // Only a direct-colour type has more colours than xterm's 256 (16M).
+    if (COLORS <= 256) return {COLORS, false};
+    return {directColourPalette(tigetstr("setaf")), true};
+}
 
 // DECSCUSR style of the PC's cursor: a blinking underline.
 constexpr int kUnderlineCursorStyle = 3;
@@ -344,8 +367,8 @@ public:
     TerminalConsole(SCREEN* screen, bool clicks)
         : screen_(screen),
           clicks_(clicks),
-          colours_(has_colors() ? COLORS : 0),
-          vgaPalette_(vgaPaletteWanted(colours_, std::getenv("FOLDRIX_COLORS"))),
+          colours_(availableColours()),
+          vgaPalette_(vgaPaletteWanted(has_colors() ? COLORS : 0, std::getenv("FOLDRIX_COLORS"))),
           pairs_(has_colors() ? std::min(COLOR_PAIRS, kMaxColourPairs) : 0),
           underlineCursor_(underlineCursorBytes()) {}
 
@@ -404,7 +427,7 @@ private:
 
     SCREEN* screen_;
     bool clicks_;  // the terminal was asked to report clicks
-    int colours_;
+    TerminalColours colours_;
     bool vgaPalette_;  // DOS cells in the VGA palette
     ColourPairs pairs_;
     Cell shadow_[kScreenCells] = {};
@@ -447,8 +470,9 @@ void TerminalConsole::showNotice() {
 
 void TerminalConsole::drawCell(int index, const Cell& cell, bool bright) {
     const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
-    const TerminalStyle style = terminalStyle(cell.attr, bright, colours_);
-    drawText(index, text, vgaPalette_ ? withVgaPalette(style) : style);
+    // The VGA palette has 16 colours to give, whatever the palette's size.
+    const TerminalStyle style = terminalStyle(cell.attr, bright, vgaPalette_ ? kVgaColours : colours_.palette);
+    drawText(index, text, vgaPalette_ ? withVgaPalette(style, colours_) : style);
 }
 
 // A rich cell shows its own character where the terminal can show it with
@@ -471,16 +495,15 @@ void TerminalConsole::drawText(int index, const wchar_t* text, const TerminalSty
     attr_t attrs = (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0) | (style.underline ? A_UNDERLINE : 0) |
                    (style.italic ? A_ITALIC : 0);
     int pair = 0;
-    if (colours_ > 0) {
+    if (colours_.palette > 0) {
         const ColourPairs::Lookup found = pairs_.find(style.foreground, style.background);
-        if (found.isNew) init_pair(static_cast<short>(found.pair), static_cast<short>(style.foreground),
-                                   static_cast<short>(style.background));
+        if (found.isNew) init_extended_pair(found.pair, style.foreground, style.background);
         pair = found.pair;
     } else if (style.background != 0) {
         attrs |= A_REVERSE;  // no colours at all: keep coloured bars visible
     }
     cchar_t cc;
-    setcchar(&cc, text, attrs, static_cast<short>(pair), nullptr);
+    setcchar(&cc, text, attrs, 0, &pair);  // the pair as an int: beyond a short on direct colours
     // The bottom-right cell reports an error because the cursor cannot move on;
     // the cell is drawn all the same.
     mvwadd_wch(stdscr, index / kScreenCols, index % kScreenCols, &cc);
@@ -710,6 +733,19 @@ void TerminalConsole::leaveOnNoticeKey(const std::vector<TerminalInput>& burst) 
 
 }  // namespace
 
+namespace {
+
+// A terminal that announces true colour is drawn through the direct-colour
+// type of its family where one is installed (curses draws RGB only there);
+// null when there is none.
+SCREEN* newDirectColourScreen(FILE* output) {
+    const std::string type =
+        directColourType(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("FOLDRIX_COLORS"));
+    return type.empty() ? nullptr : newterm(type.c_str(), output, stdin);
+}
+
+}  // namespace
+
 // A terminal that cannot move its cursor (TERM=dumb) could only scroll
 // garbage: refused before anything is sent to it.
 std::string cannotAddressCursor() {
@@ -729,7 +765,8 @@ bool terminalStart(std::string* error) {
     g_restore.haveModes = tcgetattr(STDIN_FILENO, &g_restore.modes) == 0;
     rememberSignalHandlers();
     FILE* cursesOutput = openCursesOutput();
-    SCREEN* screen = newterm(nullptr, cursesOutput, stdin);
+    SCREEN* screen = newDirectColourScreen(cursesOutput);
+    if (!screen) screen = newterm(nullptr, cursesOutput, stdin);
     if (!screen) {
         if (cursesOutput != stdout) std::fclose(cursesOutput);
         const char* term = std::getenv("TERM");

@@ -60,19 +60,48 @@ struct TerminalStyle {
 };
 TerminalStyle terminalStyle(uint8_t attribute, bool brightBackgrounds, int colours);
 
+// The colours a terminal type can be asked for: `palette` indexed colours
+// (0: none), and with `direct` (a direct-colour type, terminfo's RGB, such
+// as xterm-direct) any 0xRRGGBB besides, as the colour number itself. There
+// the numbers below the palette's size still name palette entries.
+struct TerminalColours {
+    int palette = 0;
+    bool direct = false;
+};
+// The colour number that shows 0xRRGGBB on a direct-colour terminal: the
+// RGB itself, or, for the few (black, and on a 256-entry palette the dark
+// blues) that would name a palette entry, one step of green more.
+int directColour(uint32_t rgb, int palette);
+// The size of the palette of a direct-colour type, from its setaf: the
+// first of 8, 16 and 256 that it sends as RGB.
+int directColourPalette(const char* setaf);
+// The terminal type to draw with instead of TERM, or "" to keep TERM: where
+// the terminal announces true colour (COLORTERM truecolor or 24bit), the
+// direct-colour type of TERM's family ("xterm-256color" -> "xterm-direct"),
+// unless TERM is one already or FOLDRIX_COLORS=terminal keeps the
+// terminal's own palette. The caller falls back to TERM when the type is
+// not installed.
+std::string directColourType(const char* term, const char* colorterm, const char* foldrixColors);
+
 // How a hosted child's rich cell shows: its own colours where the terminal
-// has them (RGB as the nearest of xterm's 256 on a 256-colour terminal),
-// else those of the DOS cell that stands for it; a bright background is
-// never shown as blinking; bold, underline, italic and blink as asked.
+// has them (palette colours as they are; on a direct-colour terminal RGB
+// exactly, and palette numbers beyond its palette as their RGB; on a
+// 256-colour terminal RGB as the nearest of xterm's 256), else those of the
+// DOS cell that stands for it; a bright background is never shown as
+// blinking; bold, underline, italic and blink as asked.
 struct RichCell;
-TerminalStyle richTerminalStyle(const RichCell& cell, int colours);
-// On a terminal of 256 colours the DOS screens show the VGA palette, whatever
-// the terminal's own theme: the index of xterm's 256 nearest to the VGA
-// colour of ANSI colour 0-15. FOLDRIX_COLORS=terminal keeps the terminal's
-// own 16 colours; terminals of fewer colours always do.
+TerminalStyle richTerminalStyle(const RichCell& cell, const TerminalColours& colours);
+// On a terminal of 256 colours or more the DOS screens show the VGA palette,
+// whatever the terminal's own theme: exactly on a direct-colour terminal,
+// else as the index of xterm's 256 nearest to the VGA colour of ANSI colour
+// 0-15. FOLDRIX_COLORS=terminal keeps the terminal's own 16 colours;
+// terminals of fewer colours always do.
 int vgaColourIndex(int ansi);
 bool vgaPaletteWanted(int colours, const char* foldrixColors);
-TerminalStyle withVgaPalette(TerminalStyle style);
+TerminalStyle withVgaPalette(TerminalStyle style, const TerminalColours& colours);
+// 0xRRGGBB of xterm's colour 16-255 (the 6x6x6 cube and the grey ramp); of
+// 0-15, the VGA colour of that ANSI number.
+uint32_t xterm256Rgb(int index);
 // The xterm 256-colour index nearest to 0xRRGGBB (from the 6x6x6 cube and the grey ramp).
 int nearestXterm256(uint32_t rgb);
 
@@ -82,6 +111,7 @@ int nearestXterm256(uint32_t rgb);
 class ColourPairs {
 public:
     explicit ColourPairs(int capacity) : capacity_(capacity) {}
+    // Colours are curses colour numbers: up to 0xFFFFFF on a direct-colour terminal.
     struct Lookup {
         int pair;
         bool isNew;  // the caller must define it (init_pair)
@@ -94,5 +124,5 @@ private:
     };
     int capacity_;
     std::vector<Entry> pairs_;  // pair n is pairs_[n - 1]
-    std::unordered_map<uint32_t, int> numbers_;  // (foreground, background) -> pair
+    std::unordered_map<uint64_t, int> numbers_;  // (foreground, background) -> pair
 };

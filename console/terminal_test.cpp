@@ -133,7 +133,7 @@ TEST(TerminalColours, RichCellsShowTheirOwnColoursWhereTheTerminalHasThem) {
         cell.background = c.background;
         cell.style = c.style;
         cell.shown = Cell{'x', c.shownAttr};
-        EXPECT_EQ(richTerminalStyle(cell, c.colours), c.expected) << c.foreground << " on " << c.background;
+        EXPECT_EQ(richTerminalStyle(cell, {c.colours, false}), c.expected) << c.foreground << " on " << c.background;
     }
 }
 
@@ -142,7 +142,7 @@ TEST(TerminalColours, DosScreensShowTheVgaPaletteOn256Colours) {
     // brown AA5500, light grey AAAAAA, dark grey 555555, yellow FFFF55, white.
     const std::pair<int, int> cases[] = {{0, 16}, {4, 19}, {3, 130}, {7, 248}, {8, 240}, {11, 227}, {15, 231}};
     for (const auto& [ansi, index] : cases) EXPECT_EQ(vgaColourIndex(ansi), index) << ansi;
-    const TerminalStyle yellowOnBlue = withVgaPalette(terminalStyle(0x1E, true, 256));
+    const TerminalStyle yellowOnBlue = withVgaPalette(terminalStyle(0x1E, true, 256), {256, false});
     EXPECT_EQ(yellowOnBlue.foreground, 227);
     EXPECT_EQ(yellowOnBlue.background, 19);
 
@@ -152,6 +152,104 @@ TEST(TerminalColours, DosScreensShowTheVgaPaletteOn256Colours) {
     EXPECT_FALSE(vgaPaletteWanted(88, nullptr));
     EXPECT_FALSE(vgaPaletteWanted(16, nullptr));
     EXPECT_FALSE(vgaPaletteWanted(8, nullptr));
+}
+
+// Direct colour: exact RGB as the colour number, where the numbers below
+// the palette's size still name palette entries.
+TEST(TerminalColours, DirectColourTerminalsShowTheVgaPaletteExactly) {
+    const TerminalColours xtermDirect{8, true}, direct256{256, true};
+    const TerminalStyle yellowOnBlue = withVgaPalette(terminalStyle(0x1E, true, 16), xtermDirect);
+    EXPECT_EQ(yellowOnBlue.foreground, 0xFFFF55);
+    EXPECT_EQ(yellowOnBlue.background, 0x0000AA);
+    // Black would be palette entry 0: one step of green instead.
+    const TerminalStyle greyOnBlack = withVgaPalette(terminalStyle(0x07, true, 16), xtermDirect);
+    EXPECT_EQ(greyOnBlack.foreground, 0xAAAAAA);
+    EXPECT_EQ(greyOnBlack.background, 0x000100);
+    // With 256 palette entries the dark blue is in their range too.
+    EXPECT_EQ(withVgaPalette(terminalStyle(0x1E, true, 16), direct256).background, 0x0001AA);
+    const TerminalStyle brown = withVgaPalette(terminalStyle(0x60, true, 16), xtermDirect);
+    EXPECT_EQ(brown.background, 0xAA5500);
+    EXPECT_EQ(withVgaPalette(terminalStyle(0xC0, true, 16), xtermDirect).background, 0xFF5555);
+
+    struct Case {
+        uint32_t rgb;
+        int palette, number;
+    };
+    const Case cases[] = {{0x000000, 8, 0x000100}, {0x000007, 8, 0x000107}, {0x000008, 8, 0x000008},
+                          {0x0000FF, 16, 0x0000FF}, {0x0000FF, 256, 0x0001FF}, {0x123456, 256, 0x123456}};
+    for (const Case& c : cases) EXPECT_EQ(directColour(c.rgb, c.palette), c.number) << std::hex << c.rgb << " " << c.palette;
+}
+
+TEST(TerminalColours, RichCellsOnADirectColourTerminal) {
+    struct Case {
+        uint32_t foreground, background;
+        int palette;
+        int shownForeground, shownBackground;
+    };
+    const Case cases[] = {
+        {1, 4, 8, 1, 4},                                           // the terminal's own palette
+        {9, 12, 8, 0xFF5555, 0x5555FF},                            // beyond it: the VGA colour
+        {9, 12, 16, 9, 12},                                        // within a 16-entry palette
+        {196, 17, 8, 0xFF0000, 0x00005F},                          // xterm's 256 as their RGB
+        {196, 17, 256, 196, 17},
+        {kRgbColour | 0x123456, kRgbColour | 0x000000, 8, 0x123456, 0x000100},  // RGB exactly
+        {kRgbColour | 0x0000AA, kRgbColour | 0xFFFFFF, 256, 0x0001AA, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        RichCell cell;
+        cell.text[0] = 'x';
+        cell.foreground = c.foreground;
+        cell.background = c.background;
+        cell.shown = Cell{'x', 0x07};
+        const TerminalStyle style = richTerminalStyle(cell, {c.palette, true});
+        EXPECT_EQ(style.foreground, c.shownForeground) << std::hex << c.foreground << " palette " << std::dec << c.palette;
+        EXPECT_EQ(style.background, c.shownBackground) << std::hex << c.background << " palette " << std::dec << c.palette;
+    }
+}
+
+TEST(TerminalColours, XtermsTableAsRgb) {
+    const std::pair<int, uint32_t> cases[] = {{16, 0x000000}, {196, 0xFF0000}, {67, 0x5F87AF}, {231, 0xFFFFFF},
+                                              {232, 0x080808}, {255, 0xEEEEEE}, {4, 0x0000AA}, {11, 0xFFFF55}};
+    for (const auto& [index, rgb] : cases) EXPECT_EQ(xterm256Rgb(index), rgb) << index;
+}
+
+// The setaf of Debian's xterm-direct, xterm-direct16 and xterm-direct256 and
+// of vte-direct (infocmp -x).
+TEST(TerminalColours, ThePaletteOfADirectColourTypeIsReadFromItsSetaf) {
+    const std::pair<const char*, int> cases[] = {
+        {"\E[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m", 8},
+        {"\E[%?%p1%{8}%<%t3%p1%d%e%?%p1%{16}%<%t%p1%'R'%+%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:"
+         "%p1%{255}%&%d%;%;m",
+         16},
+        {"\E[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e%?%p1%{256}%<%t38;5;%p1%d%e38:2::%p1%{65536}%/%d:"
+         "%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;%;m",
+         256},
+        {"\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m", 8},
+    };
+    for (const auto& [setaf, palette] : cases) EXPECT_EQ(directColourPalette(setaf), palette) << setaf;
+}
+
+TEST(TerminalColours, TrueColourTerminalsAreDrawnThroughTheirFamilysDirectType) {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        const char* foldrixColors;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "truecolor", nullptr, "xterm-direct"},
+        {"tmux-256color", "24bit", "", "tmux-direct"},
+        {"xterm", "truecolor", nullptr, "xterm-direct"},
+        {"xterm-256color", nullptr, nullptr, ""},         // no true colour announced
+        {"xterm-256color", "yes", nullptr, ""},
+        {"xterm-256color", "truecolor", "terminal", ""},  // the terminal's own palette asked for
+        {"xterm-direct", "truecolor", nullptr, ""},       // already direct
+        {"xterm-direct256", nullptr, nullptr, ""},
+        {"", "truecolor", nullptr, ""},
+        {nullptr, "truecolor", nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(directColourType(c.term, c.colorterm, c.foldrixColors), c.type) << (c.term ? c.term : "(none)");
 }
 
 TEST(TerminalColours, RgbTakesTheNearestOfXterms256) {

@@ -451,7 +451,7 @@ private:
     bool takePassedInput() {
         std::string bytes, forChild;
         tap_.inner()->readPassedInput(bytes);
-        passedInput_.pass(bytes.data(), bytes.size(), inputModes_.mouseReports(), forChild);
+        passedInput_.pass(bytes.data(), bytes.size(), inputModes_, forChild);
         for (size_t at = forChild.find(static_cast<char>(kChildEscapeKey)); at != std::string::npos;
              at = forChild.find(static_cast<char>(kChildEscapeKey), at + 1)) {
             if (escape_.press()) {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1b, kCan = 0x18, kSub = 0x1a;
 constexpr int kMaxParameterValue = 99999;
+constexpr int kNewlineMode = 20;  // LNM, an ANSI mode
 
 // Private modes (CSI ? n h / l) that change what a terminal sends.
 constexpr int kCursorKeysMode = 1, kKeypadMode = 66, kMouseX10Mode = 9, kMouseButtonsMode = 1000,
@@ -114,6 +115,9 @@ void ChildInputModes::takeCsi(unsigned char c) {
         state_ = State::Text;
         if (csiPrivate_ && (c == 'h' || c == 'l'))
             for (int i = 0; i <= parameterCount_; ++i) setPrivateMode(parameters_[i], c == 'h');
+        if (!csiPrivate_ && !csiBang_ && (c == 'h' || c == 'l'))
+            for (int i = 0; i <= parameterCount_; ++i)
+                if (parameters_[i] == kNewlineMode) newline_ = c == 'h';
         if (csiBang_ && c == 'p') {  // soft reset: cursor keys and keypad back to normal
             changed_ |= cursorKeys_ || keypad_;
             cursorKeys_ = keypad_ = false;
@@ -148,20 +152,37 @@ void ChildInputModes::resetAll() {
     cursorKeys_ = keypad_ = false;
     mouseX10_ = mouseButtons_ = mouseDrag_ = mouseMotion_ = false;
     mouseUtf8_ = mouseSgr_ = mouseUrxvt_ = false;
-    focus_ = bracketedPaste_ = false;
+    focus_ = bracketedPaste_ = newline_ = false;
     changed_ |= controls() != before;
 }
 
 // ---- the terminal's bytes on their way to the child ---------------------------
 
-void PassedInput::pass(const char* bytes, size_t count, bool mouseWanted, std::string& out) {
+namespace {
+
+// Keys as they are; in newline mode Return (CR) as CR LF.
+void appendKeys(const std::string& text, size_t from, size_t to, bool newline, std::string& out) {
+    if (!newline) {
+        out.append(text, from, to - from);
+        return;
+    }
+    for (size_t i = from; i < to; ++i) {
+        out += text[i];
+        if (text[i] == '\r') out += '\n';
+    }
+}
+
+}  // namespace
+
+void PassedInput::pass(const char* bytes, size_t count, const ChildInputModes& modes, std::string& out) {
+    const bool mouseWanted = modes.mouseReports();
     std::string text;
     text.swap(held_);
     text.append(bytes, count);
     size_t at = 0;
     while (at < text.size()) {
         const size_t esc = text.find(static_cast<char>(kEsc), at);
-        out.append(text, at, (esc == std::string::npos ? text.size() : esc) - at);
+        appendKeys(text, at, esc == std::string::npos ? text.size() : esc, modes.newlineMode(), out);
         if (esc == std::string::npos) return;
         at = takeMouseReport(text, esc, mouseWanted, out);
         if (at == std::string::npos) {

@@ -56,10 +56,17 @@ TEST(ChildInputModes, ReportsAChangeOnceAndMouseReportsWhileAnyIsOn) {
     EXPECT_FALSE(modes.mouseReports());
 }
 
-std::string passed(PassedInput& input, const std::string& bytes, bool mouseWanted) {
+// What passes while the child wrote `modes` to its terminal.
+std::string passedIn(PassedInput& input, const std::string& bytes, const std::string& modes) {
+    ChildInputModes childModes;
+    childModes.follow(modes.data(), modes.size());
     std::string out;
-    input.pass(bytes.data(), bytes.size(), mouseWanted, out);
+    input.pass(bytes.data(), bytes.size(), childModes, out);
     return out;
+}
+
+std::string passed(PassedInput& input, const std::string& bytes, bool mouseWanted) {
+    return passedIn(input, bytes, mouseWanted ? "\x1b[?1000h" : "");
 }
 
 TEST(PassedInput, KeysPassMouseReportsOnlyWhenWantedAndOnTheScreen) {
@@ -98,6 +105,27 @@ TEST(PassedInput, AReportSplitBetweenReadsIsHeldUntilWhole) {
     EXPECT_EQ(passed(input, "  !y", false), "y");
     // Alt-[ at the end of a read is a key, not a report's start
     EXPECT_EQ(passed(input, "\x1b[", true), "\x1b[");
+}
+
+// Newline mode (LNM): Return sends CR LF; set and reset with other modes.
+TEST(PassedInput, ReturnIsCrLfInNewlineMode) {
+    struct Case {
+        const char* modes;
+        const char* keys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "a\rb", "a\rb"},
+        {"\x1b[20h", "a\rb\r", "a\r\nb\r\n"},
+        {"\x1b[4;20h", "\r\x1b[<0;5;3M\r", "\r\n\r\n"},
+        {"\x1b[20h\x1b[20l", "\r", "\r"},
+        {"\x1b[20h\x1b" "c", "\r", "\r"},
+        {"\x1b[?20h", "\r", "\r"},  // a private mode of the same number is another
+    };
+    for (const Case& c : cases) {
+        PassedInput input;
+        EXPECT_EQ(passedIn(input, c.keys, c.modes), c.expected) << c.modes;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ constexpr unsigned char kC1Lead = 0xc2;  // U+0080-U+009F: 0xC2 then 0x80-0x9F
 // The reference terminal's answers.
 constexpr const char* kSecondaryAttributes = "\x1b[>84;0;0c";
 constexpr int kTextAreaSizeRequest = 18;
+// DECCOLM (private mode 3): what a VT100 does on switching between 80 and
+// 132 columns, which libvterm leaves out: margins reset, cursor home, screen erased.
+constexpr int kColumnMode = 3;
+constexpr const char* kColumnModeSwitch = "\x1b[r\x1b[H\x1b[2J";
 constexpr size_t kMaxUtf8Bytes = 4;
 constexpr unsigned char kUsAscii = 'B';
 constexpr int kInsertMode = 4, kOriginMode = 6, kLeftRightMarginMode = 69;
@@ -269,6 +273,14 @@ void VtermGuard::takeCsiTail(unsigned char c, std::string& out) {
         return;
     }
     out += static_cast<char>(c);
+    if ((c == 'h' || c == 'l') && !csiHasIntermediates_ && namesPrivateMode(kColumnMode)) out += kColumnModeSwitch;
+}
+
+bool VtermGuard::namesPrivateMode(int mode) const {
+    if (!csiHasLeader_ || csiLeader_ != '?') return false;
+    for (int i = 0; i <= csiSeparators_; ++i)
+        if (parameters_[i] == mode) return true;
+    return false;
 }
 
 // The modes that change where text goes: insert mode, left and right

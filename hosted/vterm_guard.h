@@ -28,7 +28,10 @@
 // (CSI > c), which libvterm answers with a version that makes programs
 // expect features it lacks, and the text area's size in characters
 // (CSI 18 t), which it leaves unanswered. The character sets DECSC saved
-// are designated again after DECRC, which libvterm leaves out. A UTF-8
+// are designated again after DECRC, which libvterm leaves out. DECCOLM
+// (CSI ? 3 h or l) is followed by what a VT100 does on it and libvterm
+// leaves out: margins reset, cursor home, screen erased (the console keeps
+// its 80 columns, as tmux does). A UTF-8
 // character cut by the end of a read is held back until it is whole:
 // libvterm reads it whole or loses it. Bytes that make no UTF-8 character (a
 // continuation byte without its lead, a character cut short by anything
@@ -92,6 +95,7 @@ private:
     void saveOriginMode();
     void restoreOriginMode();
     bool answerRequest(unsigned char final);
+    bool namesPrivateMode(int mode) const;
     void followCharsets(unsigned char final, std::string& out);
     void repeatLastCharacter(std::string& out);
 

@@ -94,6 +94,10 @@ const Case kCases[] = {
      ESC "(0" ESC ")A\x0e" ESC "7" ESC "(B\x0f" ESC "8" ESC "(0" ESC ")A\x0eq"},
     {"nothing saved: the sets of a reset", ESC "(0" ESC "8" ESC "c" ESC "7" ESC "8",
      ESC "(0" ESC "8" ESC "(B" ESC ")B\x0f" ESC "c" ESC "7" ESC "8" ESC "(B" ESC ")B\x0f"},
+    {"DECCOLM set or reset clears the screen", ESC "[?3h" "a" ESC "[?3l",
+     ESC "[?3h" ESC "[r" ESC "[H" ESC "[2J" "a" ESC "[?3l" ESC "[r" ESC "[H" ESC "[2J"},
+    {"DECCOLM among other modes", ESC "[?6;5;3l" ESC "[?7;3;1h", ESC "[?6;5;3l" ESC "[r" ESC "[H" ESC "[2J" ESC "[?7;3;1h" ESC "[r" ESC "[H" ESC "[2J"},
+    {"other modes and mode 3 of ANSI", ESC "[?33h" ESC "[?13;30h" ESC "[3h" ESC "[?3$p", ESC "[?33h" ESC "[?13;30h" ESC "[3h" ESC "[?3$p"},
     {"requests left to libvterm", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t"},
 };
 

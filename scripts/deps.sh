@@ -3,11 +3,14 @@
 # otherwise names the missing ones.
 set -e
 # Extra packages for one goal may be named as arguments (make fuzz: clang).
-# vim, less, nano, dialog, mc, htop, vttest and picocom: the hosted console
-# compared with tmux; libarchive-tools, arj: archives other than zip (7zip,
-# genisoimage and cpio make real ones in the tests).
+# vim, less, man-db, nano, dialog, whiptail, ncdu, mc, htop, vttest, picocom
+# and minicom: the hosted console compared with tmux; libarchive-tools, arj:
+# archives other than zip (7zip, genisoimage and cpio make real ones in the
+# tests); ncurses-term: the direct-colour terminal types (xterm-direct,
+# tmux-direct) that draw the exact VGA colours.
 packages="g++ cmake make pkg-config libncurses-dev libvterm-dev libgtest-dev zip unzip tmux strace lrzsz socat
-  vim less nano dialog mc htop vttest picocom libarchive-tools arj 7zip genisoimage cpio xz-utils $*"
+  vim less man-db nano dialog whiptail ncdu mc htop vttest picocom minicom libarchive-tools arj 7zip genisoimage
+  cpio xz-utils ncurses-term $*"
 missing=""
 # Only "installed" counts: a removed package whose configuration files remain
 # is still known to dpkg but gives the build nothing.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A real screenshot of foldrix's main screen for the README: foldrix in an
-# 80x25 xterm (TERM=xterm-256color, so the DOS colours show as the VGA
-# palette) on a virtual X display, written to docs/screenshot.png.
+# 80x25 xterm with true colour (TERM=xterm-256color, COLORTERM=truecolor, so
+# the DOS colours show as the exact VGA palette) on a virtual X display,
+# written to docs/screenshot.png.
 #   sh scripts/screenshot.sh [build dir]
 set -e
 cd "$(dirname "$0")/.."
@@ -15,9 +16,10 @@ trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 printf 'OFF SWAP_DISK C:\\ C:\\ C:\\ C:\\FOLDRIX\\WORK' > "$work/home/DFT.DBF"
 sleep 1
+# xterm shows direct colour but neither sets COLORTERM nor passes it on.
 DISPLAY=$display FOLDRIX_DRIVES="C=$work" FOLDRIX_HOME="$work/home" \
   xterm -fa 'DejaVu Sans Mono' -fs 12 -geometry 80x25+0+0 -bg black -fg grey -tn xterm-256color \
-  -e "$build/foldrix" &
+  -e env COLORTERM=truecolor "$build/foldrix" &
 xterm=$!
 sleep 3
 DISPLAY=$display xwd -root -silent > "$work/shot.xwd"

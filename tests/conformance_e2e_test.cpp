@@ -2,10 +2,14 @@
 // keys, once in a plain 80x25 tmux pane and once inside foldrix's File > DOS
 // (itself in tmux), and what the program received must be the same.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,7 +216,7 @@ std::string describe(const Look& look) {
 
 struct Screen {
     std::vector<std::vector<Look>> cells;
-    std::string cursor;  // column,row,shown
+    std::string cursor;  // column,row (0-based) or "hidden"
 };
 
 Screen screenOf(TmuxSession& s) {
@@ -222,7 +226,8 @@ Screen screenOf(TmuxSession& s) {
         for (const TmuxSession::Cell& cell : row) looks.push_back(lookOf(cell));
         screen.cells.push_back(looks);
     }
-    screen.cursor = s.paneFormat("#{cursor_x},#{cursor_y},#{cursor_flag}");
+    // A hidden cursor has no place the user sees.
+    screen.cursor = s.paneFormat("#{?cursor_flag,#{cursor_x}#,#{cursor_y},hidden}");
     return screen;
 }
 
@@ -248,24 +253,43 @@ std::string differences(const Screen& hosted, const Screen& reference) {
     return text;
 }
 
-// A program and what is done with it: the command line (sh syntax), what
-// shows when it is ready, then keys, each followed by the text that shows
-// once it was acted on.
-struct Step {
-    std::vector<Key> keys;
-    std::string showing;
-};
 // Where the reference terminal is wrong: the glyph a VT100 shows instead.
 struct Correction {
     int column, row;
     std::string glyph;
+    bool reverse = false;  // shown in reverse video
+};
+
+void correct(Screen& screen, const Correction& c) {
+    Look& look = screen.cells.at(c.row - 1).at(c.column - 1);
+    look.glyph = c.glyph;
+    if (c.reverse) std::swap(look.foreground, look.background);
+}
+
+// A whole row as a VT100 shows it (blanks to the end of the row).
+std::vector<Correction> rowShown(int row, const std::string& text) {
+    std::vector<Correction> corrections;
+    for (int column = 1; column <= 80; ++column)
+        corrections.push_back({column, row, column <= static_cast<int>(text.size()) ? text.substr(column - 1, 1) : " "});
+    return corrections;
+}
+
+// A program and what is done with it: the command line (sh syntax), what
+// shows when it is ready, then keys, each followed by the text that shows
+// once it was acted on. The screens are compared after the last step, and
+// after each step marked `compared` (with its own corrections).
+struct Step {
+    std::vector<Key> keys;
+    std::string showing;
+    bool compared = false;
+    std::vector<Correction> corrections = {};
 };
 struct Program {
     const char* name;
     std::string command;
     std::string ready;
     std::vector<Step> steps;
-    std::vector<Correction> corrections = {};
+    std::vector<Correction> corrections = {};  // of the last screen
     // Only the rows of the reference holding one of these texts are compared
     // (a screen whose other rows change by the second); empty: every row.
     std::vector<std::string> rowsWith = {};
@@ -291,14 +315,32 @@ Screen comparedRows(Screen screen, const Screen& reference, const Program& progr
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
-// Runs the steps; true when each showed what it should.
-bool runSteps(TmuxSession& s, const Program& program) {
+// The corrections of each screen compared, in order: the marked steps', then the last one's.
+std::vector<std::vector<Correction>> comparedScreens(const Program& program) {
+    std::vector<std::vector<Correction>> screens;
+    for (size_t i = 0; i + 1 < program.steps.size(); ++i)
+        if (program.steps[i].compared) screens.push_back(program.steps[i].corrections);
+    std::vector<Correction> last = program.corrections;
+    if (!program.steps.empty())
+        last.insert(last.end(), program.steps.back().corrections.begin(), program.steps.back().corrections.end());
+    screens.push_back(last);
+    return screens;
+}
+
+// Runs the steps, calling `compare` with the number of each screen compared;
+// true when each step showed what it should.
+bool runSteps(TmuxSession& s, const Program& program, const std::function<void(size_t)>& compare) {
     if (!s.waitForText(program.ready)) return false;
-    for (const Step& step : program.steps) {
+    size_t compared = 0;
+    for (size_t i = 0; i < program.steps.size(); ++i) {
+        const Step& step = program.steps[i];
         for (const Key& key : step.keys) send(s, key);
         if (!step.showing.empty() && !s.waitForText(step.showing)) return false;
         settle();
+        if (step.compared && i + 1 < program.steps.size()) compare(compared++);
     }
+    if (program.steps.empty()) settle();
+    compare(compared);
     return true;
 }
 
@@ -306,45 +348,60 @@ std::string commandLine(const Program& program, const TempDir& root) {
     return "cd '" + root.path() + "'; clear; " + program.command + "; sleep 600";
 }
 
-// The reference: the program alone in a plain 80x25 pane, as an xterm. Its
-// screen is read as a terminal shows it, through a tmux client attached from
-// a second pane: tmux's own capture reports cells erased in a background
-// colour (back colour erase) as blanks without colours.
-Screen referenceScreen(const Program& program, const TempDir& root) {
-    TmuxSession::Options options;
-    options.term = "xterm";
-    TmuxSession s({"/bin/sh", "-c", commandLine(program, root)}, options);
-    EXPECT_TRUE(s.started()) << s.error();
-    EXPECT_TRUE(runSteps(s, program)) << "reference\n" << s.screenDump();
-    TmuxSession viewer({"/usr/bin/env", "-u", "TMUX", "tmux", "-S", s.socket(), "attach"});
-    EXPECT_TRUE(viewer.started()) << viewer.error();
+// A terminal's screen once it no longer changes.
+Screen stillScreen(TmuxSession& s) {
     std::string lastDump;
-    viewer.waitUntil([&] {
-        const std::string dump = viewer.captureWithEscapes();
+    s.waitUntil([&] {
+        const std::string dump = s.captureWithEscapes();
         const bool still = dump == lastDump && dump.find_first_not_of(" \n") != std::string::npos;
         lastDump = dump;
         return still;
     });
-    Screen screen = screenOf(viewer);
-    for (const Correction& c : program.corrections) screen.cells.at(c.row - 1).at(c.column - 1).glyph = c.glyph;
-    return screen;
+    return screenOf(s);
 }
 
-// The same program started from File > DOS; the screen is compared until it
+// The reference: the program alone in a plain 80x25 pane, as an xterm; the
+// screens compared, with the corrections applied. Its screen is read as a
+// terminal shows it, through a tmux client attached from a second pane:
+// tmux's own capture reports cells erased in a background colour (back
+// colour erase) as blanks without colours.
+std::vector<Screen> referenceScreens(const Program& program, const TempDir& root) {
+    TmuxSession::Options options;
+    options.term = "xterm";
+    TmuxSession s({"/bin/sh", "-c", commandLine(program, root)}, options);
+    EXPECT_TRUE(s.started()) << s.error();
+    TmuxSession viewer({"/usr/bin/env", "-u", "TMUX", "tmux", "-S", s.socket(), "attach"});
+    EXPECT_TRUE(viewer.started()) << viewer.error();
+    const std::vector<std::vector<Correction>> corrections = comparedScreens(program);
+    std::vector<Screen> screens;
+    const bool ran = runSteps(s, program, [&](size_t n) {
+        Screen screen = stillScreen(viewer);
+        for (const Correction& c : corrections.at(n)) correct(screen, c);
+        screens.push_back(screen);
+    });
+    EXPECT_TRUE(ran) << "reference\n" << s.screenDump();
+    return screens;
+}
+
+// The same program started from File > DOS; each screen is compared until it
 // matches or a few seconds have gone.
 void expectSameScreen(const Program& program, const TempDir& root) {
-    const Screen reference = referenceScreen(program, root);
+    const std::vector<Screen> reference = referenceScreens(program, root);
     TempDir home;
     TmuxSession s({buildDir() + "/foldrix"}, dosShellOptions(home));
     ASSERT_TRUE(startedOnMainScreen(s));
     ASSERT_TRUE(enterDosShell(s));
     s.typeText(commandLine(program, root));
     s.sendKeys({"Enter"});
-    ASSERT_TRUE(runSteps(s, program)) << "hosted\n" << s.screenDump();
-    std::string diff;
-    const Screen compared = comparedRows(reference, reference, program);
-    s.waitUntil([&] { return (diff = differences(comparedRows(screenOf(s), reference, program), compared)).empty(); }, 3000);
-    EXPECT_EQ(diff, "") << program.name << "\n" << s.screenDump();
+    const bool ran = runSteps(s, program, [&](size_t n) {
+        if (n >= reference.size()) return;
+        std::string diff;
+        const Screen compared = comparedRows(reference[n], reference[n], program);
+        s.waitUntil([&] { return (diff = differences(comparedRows(screenOf(s), reference[n], program), compared)).empty(); },
+                    3000);
+        EXPECT_EQ(diff, "") << program.name << ", screen " << n + 1 << "\n" << s.screenDump();
+    });
+    ASSERT_TRUE(ran) << "hosted\n" << s.screenDump();
 }
 
 const char* const kStyles =
@@ -380,6 +437,12 @@ void writeTexts(const TempDir& root) {
 
 Step keys(const std::vector<std::string>& names, const std::string& showing = "") { return {named(names), showing}; }
 Step text(const std::string& typed, const std::string& showing = "") { return {{{typed, true}}, showing}; }
+// A step whose screen is compared.
+Step checked(Step step, const std::vector<Correction>& corrections = {}) {
+    step.compared = true;
+    step.corrections = corrections;
+    return step;
+}
 
 TEST(Conformance, Vim) {
     TempDir root;
@@ -387,16 +450,31 @@ TEST(Conformance, Vim) {
     expectSameScreen({"vim",
                       "vim -N -u DEFAULTS -i NONE --noplugin text.txt",
                       "text.txt",
-                      {keys({"G"}, "line 60"), text(":set number"), keys({"Enter"}, " 60 line 60"),
-                       text("/needle"), keys({"Enter"}), text("vjj"), keys({}, "VISUAL"), keys({"Escape"}),
-                       text(":set cursorline"), keys({"Enter"})}},
+                      {checked(keys({}, "line 1 of")), checked(keys({"G"}, "line 60")), text(":set number"),
+                       checked(keys({"Enter"}, " 60 line 60")), text("/needle"),
+                       checked(keys({"Enter"}, "continuing at TOP")), checked(text("vjj", "VISUAL")),
+                       keys({"Escape"}), text(":set cursorline"), keys({"Enter"})}},
                      root);
 }
 
 TEST(Conformance, LessWithBoldAndUnderline) {
     TempDir root;
     writeTexts(root);
-    expectSameScreen({"less", "LESS= less page.txt", "NAME 1", {keys({"Space"}, "NAME 30"), text("/plain"), keys({"Enter"})}},
+    expectSameScreen({"less",
+                      "LESS= less page.txt",
+                      "NAME 1",
+                      {checked(keys({}, "NAME 1")), checked(keys({"Space"}, "NAME 30")), text("/plain"), keys({"Enter"})}},
+                     root);
+}
+
+// A real manual page through man and its pager: bold and underline as
+// groff sets them, the pager's reverse prompt, a page on and a search.
+TEST(Conformance, ManPage) {
+    TempDir root;
+    expectSameScreen({"man",
+                      "MANPAGER=less LESS= man ls",
+                      "DESCRIPTION",
+                      {checked(keys({}, "SYNOPSIS")), checked(keys({"Space"})), text("/sort"), keys({"Enter"})}},
                      root);
 }
 
@@ -415,13 +493,60 @@ TEST(Conformance, Dialog) {
                      root);
 }
 
-// htop's meters and processes change by the second: its column heads and
-// key bar are compared (colours and all).
-TEST(Conformance, HtopFirstScreen) {
+TEST(Conformance, Whiptail) {
     TempDir root;
-    Program program{"htop", "HOME=$PWD htop", "F10Quit", {}};
-    program.rowsWith = {"PID USER", "F10Quit"};
-    expectSameScreen(program, root);
+    expectSameScreen({"whiptail", "whiptail --title Question --yesno 'Go on with the download?' 8 40", "download",
+                      {checked(keys({}, "download")), keys({"Tab"})}},
+                     root);
+}
+
+// ncdu over a folder of its own: the scan's result, a folder opened.
+TEST(Conformance, Ncdu) {
+    TempDir root;
+    writeTexts(root);
+    root.write("sub/inner.txt", std::string(50000, 'x'));
+    expectSameScreen({"ncdu", "ncdu -x --color dark .", "Total disk usage",
+                      {checked(keys({}, "Total disk usage")), keys({"Enter"}, "inner.txt")}},
+                     root);
+}
+
+// A process that sleeps while htop shows it: the same in both terminals.
+class SleepingProcess {
+public:
+    SleepingProcess() : pid_(fork()) {
+        if (pid_ == 0) {
+            execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~SleepingProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    SleepingProcess(const SleepingProcess&) = delete;
+    SleepingProcess& operator=(const SleepingProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_;
+};
+
+// htop's meters and process list change by the second; made still here:
+// one meter (the host's name), one process (a sleeping one), a refresh
+// every ten seconds. Then the whole screen is compared, and the sort menu
+// and the help screen over it.
+TEST(Conformance, Htop) {
+    TempDir root;
+    root.write(".config/htop/htoprc",
+               "htop_version=3.2.2\nconfig_reader_min_version=3\nheader_layout=one_100\n"
+               "column_meters_0=Hostname\ncolumn_meter_modes_0=2\nscreen_tabs=0\ndelay=100\n");
+    const SleepingProcess sleeping;
+    ASSERT_GT(sleeping.pid(), 0);
+    expectSameScreen({"htop", "HOME=$PWD htop -p " + std::to_string(sleeping.pid()), "F10Quit",
+                      {checked(keys({}, "sleep 600")), checked(keys({"F6"}, "Sort by")),
+                       keys({"Escape", "F1"}, "htop dev team")}},
+                     root);
 }
 
 TEST(Conformance, MidnightCommanderPanels) {
@@ -445,7 +570,8 @@ const std::vector<Correction> kCharacterSetCorrections = [] {
     return corrections;
 }();
 
-// vttest's main menu, and the first screen of the menu entries below.
+// vttest's main menu, and the first screen of the menu entries below
+// (menus 1 and 2 screen by screen in the tests after).
 TEST(Conformance, Vttest) {
     TempDir root;
     expectSameScreen({"vttest", "vttest", "Enter choice number", {}}, root);
@@ -453,8 +579,8 @@ TEST(Conformance, Vttest) {
         const char* number;
         const char* showing;
     };
-    const Entry entries[] = {{"1", "Push <RETURN>"}, {"2", "Push <RETURN>"}, {"3", "Push <RETURN>"},
-                             {"6", "Enter choice number"}, {"8", "Push <RETURN>"}, {"11", "Enter choice number"}};
+    const Entry entries[] = {{"3", "Push <RETURN>"}, {"6", "Enter choice number"}, {"8", "Push <RETURN>"},
+                             {"11", "Enter choice number"}};
     for (const Entry& entry : entries) {
         const std::string name = std::string("vttest ") + entry.number;
         SCOPED_TRACE(name);
@@ -464,19 +590,119 @@ TEST(Conformance, Vttest) {
     }
 }
 
+// Enter on a vttest screen, compared once the next one shows `showing`.
+Step nextScreen(const std::string& showing, const std::vector<Correction>& corrections = {}) {
+    return checked(keys({"Enter"}, showing), corrections);
+}
+
+// After a character written in the last column a VT100's cursor stays
+// there (flagged to wrap with the next character); a move left, by BS or
+// CUB, starts from that column. tmux starts it from one column beyond, so
+// what was meant for column 79 lands in column 80.
+//
+// vttest 1's box for 132 columns, drawn on 80: the right-hand column of '+'
+// goes up column 79 by "+", CUB 1 from column 80 (where '*' covers tmux's).
+const std::vector<Correction> kBoxCorrections = [] {
+    std::vector<Correction> corrections;
+    for (int row = 3; row <= 22; ++row)
+        if (row != 10 && (row < 12 || row > 14)) corrections.push_back({79, row, "+"});
+    return corrections;
+}();
+
+// vttest 1's autowrap test: of every four letters the second is written
+// in column 80, then BS, a blank and its lower-case partner, which a VT100
+// puts in column 80 of the same row and tmux wraps to the next, scrolling
+// the letters above away. What a VT100 shows: I-i to Z-z on rows 3 to 20.
+const std::vector<Correction> kAutowrapCorrections = [] {
+    std::vector<Correction> corrections;
+    for (int row = 3; row <= 21; ++row) {
+        const char upper = static_cast<char>('I' + row - 3);
+        const std::string text = row <= 20 ? upper + std::string(78, ' ') + static_cast<char>(upper + 32) : "";
+        const std::vector<Correction> shown = rowShown(row, text);
+        corrections.insert(corrections.end(), shown.begin(), shown.end());
+    }
+    return corrections;
+}();
+
+// vttest 1, cursor movements, every screen.
+TEST(Conformance, VttestCursorMovements) {
+    TempDir root;
+    expectSameScreen({"vttest 1",
+                      "vttest",
+                      "Enter choice number",
+                      {text("1"), nextScreen("unbroken bor-"), nextScreen("Push <RETURN>", kBoxCorrections),
+                       nextScreen("Test of autowrap", kAutowrapCorrections),
+                       nextScreen("Test of autowrap", kAutowrapCorrections),
+                       nextScreen("cursor-control characters"), nextScreen("leading zeros"),
+                       keys({"Enter"}, "Enter choice number")}},
+                     root);
+}
+
+// vttest 2's origin mode test sets the scrolling region to the last two
+// rows while origin mode is on: DECSTBM puts the cursor at the region's top
+// (the home of origin mode), and the line then written after a newline is
+// the bottom row 24. tmux puts the cursor at the screen's top instead, and
+// the line lands on row 2.
+const std::vector<Correction> kOriginModeCorrections = [] {
+    std::vector<Correction> corrections = rowShown(2, "");
+    const std::vector<Correction> bottom = rowShown(24, "Origin mode test. This line should be at the bottom of the screen.");
+    corrections.insert(corrections.end(), bottom.begin(), bottom.end());
+    return corrections;
+}();
+
+// vttest 2, screen features, every screen.
+TEST(Conformance, VttestScreenFeatures) {
+    TempDir root;
+    expectSameScreen({"vttest 2",
+                      "vttest",
+                      "Enter choice number",
+                      {text("2"), nextScreen("WRAP AROUND"), nextScreen("TAB setting"),
+                       nextScreen("132 column mode, light"), nextScreen("80 column mode, light"),
+                       nextScreen("132 column mode, dark"), nextScreen("80 column mode, dark"),
+                       nextScreen("Soft scroll down region [12..13]"), nextScreen("Soft scroll down region [1..24]"),
+                       nextScreen("Jump scroll down region [12..13]"), nextScreen("Jump scroll down region [1..24]"),
+                       nextScreen("one above the bottom", kOriginModeCorrections), nextScreen("at the top of the screen"),
+                       nextScreen("Dark background"), nextScreen("Light background"), nextScreen("SAVE/RESTORE"),
+                       keys({"Enter"}, "Enter choice number")}},
+                     root);
+}
+
+// vttest 6.2, newline mode: with LNM set a VT100's Return key sends CR LF;
+// tmux sends CR alone, and vttest says so on row 4 (it shows what came
+// after the CR in reverse video).
+TEST(Conformance, VttestNewlineMode) {
+    TempDir root;
+    Program program{"vttest 6.2",
+                    "vttest",
+                    "Enter choice number",
+                    {text("6"), keys({"Enter"}, "Terminal Reports"), text("2"), keys({"Enter"}, "NewLine mode set"),
+                     keys({"Enter"}, "NewLine mode reset"), keys({"Enter"}, "Push <RETURN>")}};
+    program.corrections = rowShown(4, " <13> <10>  -- OK");
+    for (Correction& c : program.corrections) c.reverse = c.column >= 7 && c.column <= 11;
+    expectSameScreen(program, root);
+}
+
+// The serial line: socat's pty, in a folder of each run's own (both runs
+// name it ttyS on the screen); socat outlives a hang-up, so it is given 20
+// seconds.
+const char* const kSerialLine = "mkdir $$ && cd $$ && (timeout 20 socat pty,link=ttyS,raw,echo=0 system:cat &); sleep 0.3; ";
+
 TEST(Conformance, PicocomWithItsEscapeKeys) {
     TempDir root;
-    expectSameScreen({"picocom",
-                      // The serial line: socat's pty, in a folder of each run's own (both
-                      // runs name it ttyS on the screen); socat outlives a hang-up, so it
-                      // is given 20 seconds.
-                      "mkdir $$ && cd $$ && (timeout 20 socat pty,link=ttyS,raw,echo=0 system:cat &); sleep 0.3; "
-                      "picocom ttyS",
-                      "Terminal ready",
+    expectSameScreen({"picocom", std::string(kSerialLine) + "picocom ttyS", "Terminal ready",
                       {keys({"C-a", "C-h"}, "Picocom commands"), keys({"C-a", "C-c"}, "local echo: yes"),
                        text(kPaste, kPaste)}},
                      root);
 }
 
-}  // namespace
+// minicom's welcome names the time it started: compared under its help
+// window, then cleared (C-a c) and a line echoed back by the serial line.
+TEST(Conformance, Minicom) {
+    TempDir root;
+    expectSameScreen({"minicom", std::string(kSerialLine) + "HOME=$PWD minicom -D ./ttyS -o", "CTRL-A Z for help",
+                      {checked(keys({"C-a", "z"}, "Command Summary")), keys({"Enter"}), keys({"C-a", "c"}),
+                       text("hello there", "hello there")}},
+                     root);
+}
 
+}  // namespace

@@ -195,6 +195,6 @@ TEST(Package, TheDebianPackageHoldsTheProgramsDataAndManPages) {
         EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << contents;
     const std::string info = shell("dpkg-deb -I '" + path + "'");
     for (const char* field : {"Package: foldrix", "Version: 1.0", "libncursesw6", "libvterm0", "zip", "unzip",
-                              "libarchive-tools", "arj"})
+                              "libarchive-tools", "arj", "ncurses-term"})
         EXPECT_NE(info.find(field), std::string::npos) << field << "\n" << info;
 }

@@ -92,8 +92,13 @@ TEST(TerminalE2E, DosColoursAreTheVgaPaletteWhereTheTerminalHas256) {
         std::vector<std::pair<std::string, std::string>> environment;
         int foreground, background;
     };
+    constexpr int kRgb = TmuxSession::Cell::kRgb;
     const Case cases[] = {
         {"256 colours: FFFF55 on 0000AA", "tmux-256color", {}, 227, 19},
+        // tmux keeps a pane's RGB colours whatever its own terminal shows.
+        {"true colour: exactly FFFF55 on 0000AA", "tmux-256color", {{"COLORTERM", "truecolor"}}, kRgb | 0xFFFF55,
+         kRgb | 0x0000AA},
+        {"a direct-colour type", "tmux-direct", {}, kRgb | 0xFFFF55, kRgb | 0x0000AA},
         {"the terminal's own palette asked for", "tmux-256color", {{"FOLDRIX_COLORS", "terminal"}}, 11, 4},
         {"8 colours as before: bold brown on blue", "screen", {}, 3, 4},
     };
@@ -507,13 +512,19 @@ TEST(TerminalE2E, EachFrameGoesToTheTerminalInOneWrite) {
 // A program on a pseudo-terminal of our own, for the bytes it sends.
 class PtyProgram {
 public:
-    PtyProgram(const std::vector<std::string>& argv, const std::string& term) {
+    // `environment`: variables set besides TERM (an empty value unsets one).
+    PtyProgram(const std::vector<std::string>& argv, const std::string& term,
+               const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         winsize size{};
         size.ws_col = 80;
         size.ws_row = 25;
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             setenv("TERM", term.c_str(), 1);
+            for (const auto& [name, value] : environment) {
+                if (value.empty()) unsetenv(name.c_str());
+                else setenv(name.c_str(), value.c_str(), 1);
+            }
             std::vector<char*> args;
             for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
@@ -623,6 +634,39 @@ void checkCursorShape(const ShapeCase& c) {
     } else {
         static const std::regex anyShape("\x1b\\[[0-9]* q");
         EXPECT_FALSE(std::regex_search(out, anyShape)) << "the terminal's shape left alone";
+    }
+}
+
+// What is written for a cell's colours: termcheck's yellow on blue (DOS 14
+// on 1) and black on bright red (0 on 12), with real terminfo entries.
+TEST(TerminalE2E, TheDosColoursAreAskedForExactlyWhereTheTerminalHasTrueColour) {
+    struct Case {
+        const char* name;
+        std::string term;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> sent;
+    };
+    const std::string yellow = "\x1b[38:2::255:255:85m", blue = "\x1b[48:2::0:0:170m";
+    const std::string black = "\x1b[38:2::0:1:0m", brightRed = "\x1b[48:2::255:85:85m";  // black: a step of green
+    const Case cases[] = {
+        {"a direct-colour type", "xterm-direct", {{"COLORTERM", ""}}, {yellow, blue, black, brightRed}},
+        {"true colour announced on xterm-256color", "xterm-256color", {{"COLORTERM", "truecolor"}},
+         {yellow, blue, black, brightRed}},
+        {"256 colours: the nearest of xterm's table", "xterm-256color", {{"COLORTERM", ""}},
+         {"\x1b[38;5;227m", "\x1b[48;5;19m", "\x1b[38;5;16m", "\x1b[48;5;203m"}},
+        {"true colour, but the terminal's own palette asked for", "xterm-256color",
+         {{"COLORTERM", "truecolor"}, {"FOLDRIX_COLORS", "terminal"}}, {"\x1b[93m", "\x1b[44m", "\x1b[30m", "\x1b[101m"}},
+        {"a family without a direct-colour type keeps its own", "screen-256color", {{"COLORTERM", "truecolor"}},
+         {"\x1b[38;5;227m", "\x1b[48;5;19m"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyProgram p({termcheck()}, c.term, c.environment);
+        ASSERT_TRUE(p.started());
+        ASSERT_NE(p.waitForOutput("Press a key"), std::string::npos) << p.output();
+        for (const std::string& sgr : c.sent) EXPECT_NE(p.output().find(sgr), std::string::npos) << testing::PrintToString(sgr);
+        p.type("x");
+        EXPECT_TRUE(p.waitForEnd().has_value());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/test_support.h"
+#include "console/cp437.h"
 #include "console/terminal.h"
 
 extern char** environ;
@@ -39,10 +40,14 @@ std::string readAll(int fd) {
 }
 
 // Runs argv (no shell) with a UTF-8 locale; its standard output and error.
+// COLORTERM stays out: the server's panes would inherit it from the
+// terminal the tests run in (a test sets it as an option).
 std::string run(const std::vector<std::string>& argv, int* status) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "TMUX=", 5) == 0 || std::strncmp(*e, "LC_ALL=", 7) == 0) continue;
+        if (std::strncmp(*e, "TMUX=", 5) == 0 || std::strncmp(*e, "LC_ALL=", 7) == 0 ||
+            std::strncmp(*e, "COLORTERM=", 10) == 0)
+            continue;
         envStrings.emplace_back(*e);
     }
     envStrings.emplace_back("LC_ALL=C.UTF-8");  // tmux wants a UTF-8 locale
@@ -111,11 +116,15 @@ bool pollUntil(int timeoutMs, const std::function<bool()>& done) {
 
 // ANSI colour order against the PC's: 1 red/blue, 3 yellow/cyan, 4 blue/red, 6 cyan/brown.
 // A colour of the VGA palette (as foldrix draws the DOS colours on a
-// 256-colour terminal) counts as the DOS colour it shows.
+// 256-colour terminal, or exactly in RGB) counts as the DOS colour it shows.
 int ansiToDos(int ansi) {
     static const int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int vga = 0; vga < 16 && ansi > 15; ++vga)
-        if (vgaColourIndex(vga) == ansi) ansi = vga;
+    for (int vga = 0; vga < 16 && ansi > 15; ++vga) {
+        const uint32_t rgb = dosColorRgb(ansiToDosColor(vga));
+        const int exact = static_cast<int>(TmuxSession::Cell::kRgb | rgb);
+        const int nudged = directColour(rgb, 256) | TmuxSession::Cell::kRgb;  // black, dark blue: a step of green
+        if (vgaColourIndex(vga) == ansi || ansi == exact || ansi == nudged) ansi = vga;
+    }
     if (ansi < 0 || ansi > 15) return -1;
     return kMap[ansi & 7] + (ansi & 8);
 }
@@ -163,8 +172,10 @@ void applySgr(const std::vector<int>& params, TmuxSession::Cell& style) {
             if (params[i + 1] == 5 && i + 2 < params.size()) {
                 colour = params[i + 2];
                 i += 2;
-            } else if (params[i + 1] == 2) {
-                i += 4;  // direct RGB: no palette number
+            } else if (params[i + 1] == 2 && i + 4 < params.size()) {
+                colour = TmuxSession::Cell::kRgb | (params[i + 2] & 255) << 16 | (params[i + 3] & 255) << 8 |
+                         (params[i + 4] & 255);
+                i += 4;
             }
             (p == 38 ? style.foreground : style.background) = colour;
         }

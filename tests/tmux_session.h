@@ -48,8 +48,10 @@ public:
     using Options = TmuxOptions;
 
     // One cell as tmux holds it. Colours are terminal colour numbers (ANSI order,
-    // 8-15 bright, up to 255), -1 for the terminal's default.
+    // 8-15 bright, up to 255), kRgb | 0xRRGGBB for a direct colour, -1 for the
+    // terminal's default.
     struct Cell {
+        static constexpr int kRgb = 1 << 24;
         std::string glyph = " ";
         int foreground = -1;
         int background = -1;
