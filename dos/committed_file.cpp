@@ -181,6 +181,11 @@ int CommittedFile::createEntry(const std::string& hostPath) {
     return open(hostPath, mode);
 }
 
+int CommittedFile::createWhereFree(const std::string& hostPath) {
+    abandon();
+    return open(hostPath, newFileMode());
+}
+
 int CommittedFile::open(const std::string& target, int mode) {
     const std::string folder = hostFolderOf(target);
     // A dead run's leftovers are there before we write, not after: one look

@@ -31,6 +31,9 @@ public:
     // The same for a host path whose folder exists: what is there (a file or
     // a link) is replaced on commit.
     int createEntry(const std::string& hostPath);
+    // The same for a host path a lookup found free a moment ago, not looked
+    // at again (a batch asks that of every file it copies).
+    int createWhereFree(const std::string& hostPath);
     // Writes all of it: 0, or DOS_DISK_FULL / DOS_ACCESS_DENIED; after an
     // error the file can only be abandoned.
     int write(const void* bytes, size_t count);

@@ -99,6 +99,7 @@ bool statInRequest(const std::string& path, struct stat* st) {
 
 Components& currentDir(int drive) {
     Drive& d = g_world.drives[drive];
+    if (!isGone(hostPathOf(d, d.cwd))) return d.cwd;  // one look while it is there
     if (isGone(d.root)) return d.cwd;  // a drive not ready keeps its place for when it is back
     while (!d.cwd.empty() && isGone(hostPathOf(d, d.cwd))) d.cwd.pop_back();
     return d.cwd;

@@ -108,7 +108,10 @@ bool arrivesOnItselfNow(int sourceHandle, const Delivery& delivery) {
 TransferResult copySource(int sourceHandle, const Delivery& delivery, bool durable, size_t chunkBytes,
                           const TransferStep& onStep) {
     CommittedFile target;
-    if (target.createEntry(delivery.targetHost) != DOS_OK) return TransferResult::CreateFailed;
+    // No clash: the planning found the name free just now, nothing asked since.
+    const int created = delivery.clashes.empty() ? target.createWhereFree(delivery.targetHost)
+                                                 : target.createEntry(delivery.targetHost);
+    if (created != DOS_OK) return TransferResult::CreateFailed;
     const TransferResult moved = moveBytes(sourceHandle, target, chunkBytes, onStep);
     if (moved != TransferResult::Done) return moved;  // the temporary file goes with `target`
     keepTimesAndMode(sourceHandle, target);
