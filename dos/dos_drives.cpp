@@ -27,10 +27,7 @@ void endProgram() {
         std::exit(0);
 }
 
-bool rootPresent(const Drive& drive) {
-    struct stat st;
-    return statInRequest(drive.root, &st) && S_ISDIR(st.st_mode);
-}
+bool rootPresent(const Drive& drive) { return isFolder(drive.root); }
 
 std::string homeFolder() {
     const std::string home = hostUserHome();

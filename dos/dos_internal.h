@@ -54,6 +54,8 @@ extern World g_world;
 using RequestLooks = DosSharedLooks;
 // stat(), answered from this request's earlier look at the same path.
 bool statInRequest(const std::string& path, struct stat* st);
+// A folder is there (that look).
+bool isFolder(const std::string& path);
 
 // ---- host paths (dos_paths.cpp) ------------------------------------------------
 std::string joinHost(const std::string& folder, const std::string& name);

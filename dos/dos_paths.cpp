@@ -83,6 +83,11 @@ bool isGone(const std::string& folder) {
 
 }  // namespace
 
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return statInRequest(path, &st) && S_ISDIR(st.st_mode);
+}
+
 bool statInRequest(const std::string& path, struct stat* st) {
     for (const Look& look : g_looks)
         if (look.path == path) {
@@ -99,7 +104,7 @@ bool statInRequest(const std::string& path, struct stat* st) {
 
 Components& currentDir(int drive) {
     Drive& d = g_world.drives[drive];
-    if (!isGone(hostPathOf(d, d.cwd))) return d.cwd;  // one look while it is there
+    if (isFolder(hostPathOf(d, d.cwd))) return d.cwd;  // one look while it is there
     if (isGone(d.root)) return d.cwd;  // a drive not ready keeps its place for when it is back
     while (!d.cwd.empty() && isGone(hostPathOf(d, d.cwd))) d.cwd.pop_back();
     return d.cwd;
@@ -169,9 +174,12 @@ bool isWithin(const std::string& path, const std::string& root) {
 int resolve(const char* path, Resolved* out) {
     std::string_view text = path ? path : "";
     if (int rc = pathDrive(&text, &out->drive)) return rc;
-    if (int rc = ensureReady(out->drive)) return rc;
     const Drive& drive = out->driveRef();
     const bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
+    // A current directory that is there shows its drive is ready: one look.
+    const bool placeThere = !absolute && isFolder(hostPathOf(drive, drive.cwd));
+    if (!placeThere)
+        if (int rc = ensureReady(out->drive)) return rc;
     out->parts = absolute ? Components() : currentDir(out->drive);
     out->missingFrom = kNone;
     std::string folder = hostPathOf(drive, out->parts);
