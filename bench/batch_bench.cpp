@@ -49,23 +49,6 @@ void mapDrives(const std::string& map) {
 }
 
 
-// Runs a program (an argument vector); its output goes to `output` when given.
-void run(const std::vector<std::string>& argv, const std::string& output = "", const std::string& input = "") {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!input.empty()) dup2(open(input.c_str(), O_RDONLY), 0);
-        if (!output.empty()) dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) fail(argv[0] + " failed");
-}
-
 // ---- Copy all --------------------------------------------------------------------------
 
 std::string styledName(const std::string& style, int i) {
@@ -106,7 +89,7 @@ double foldrixCopyAll(const std::string& set, const std::string& target) {
 
 double cpCopyAll(const std::string& set, const std::string& target) {
     const auto start = Clock::now();
-    run({"cp", "-r", set + "/SRC", target});
+    runToEnd({"cp", "-r", set + "/SRC", target});
     syncFolder(target);
     return msSince(start);
 }
@@ -171,7 +154,7 @@ int runZip(const std::string& work, int rounds) {
         argv[3] = work + "/zip-peer.zip";
         argv.insert(argv.begin() + 1, "-q");
         const auto zipStart = Clock::now();
-        run(argv);
+        runToEnd(argv);
         theirs.push_back(msSince(zipStart));
         fs::remove(work + "/zip-peer.zip");
     }
@@ -198,11 +181,11 @@ double foldrixScans(const std::string& folder) {
 double peerScans(const std::string& folder, const std::string& scratch) {
     const std::string listed = scratch + "/listed", before = scratch + "/before", after = scratch + "/after";
     const auto start = Clock::now();
-    run({"ls", "-f", folder}, listed);
-    run({"sort", "-o", before, listed});
-    run({"ls", "-f", folder}, listed);
-    run({"sort", "-o", after, listed});
-    run({"comm", "-13", before, after}, scratch + "/new");
+    runToEnd({"ls", "-f", folder}, listed);
+    runToEnd({"sort", "-o", before, listed});
+    runToEnd({"ls", "-f", folder}, listed);
+    runToEnd({"sort", "-o", after, listed});
+    runToEnd({"comm", "-13", before, after}, scratch + "/new");
     return msSince(start);
 }
 
@@ -245,7 +228,7 @@ double foldrixCopyInto(const std::string& folder, const std::string& from) {
 
 double cpInto(const std::string& folder, const std::string& from) {
     const auto start = Clock::now();
-    run({"cp", from + "/NEWFILE.TXT", folder + "/"});
+    runToEnd({"cp", from + "/NEWFILE.TXT", folder + "/"});
     const double ms = msSince(start);
     fs::remove(folder + "/NEWFILE.TXT");
     return ms;

@@ -1,6 +1,7 @@
 #include "bench/figures.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,22 @@ void syncFolder(const std::string& folder) {
     const bool synced = fd >= 0 && syncfs(fd) == 0;
     if (fd >= 0) close(fd);
     if (!synced) throw std::runtime_error("cannot sync " + folder);
+}
+
+void runToEnd(const std::vector<std::string>& argv, const std::string& output, const std::string& folder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!output.empty()) dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) throw std::runtime_error(argv[0] + " failed");
 }
 
 int runReportingFailure(const char* program, int (*figure)(int, char**), int argc, char** argv) {

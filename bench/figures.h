@@ -24,6 +24,11 @@ double msSince(std::chrono::steady_clock::time_point start);
 // timed to its data on the disk, not to the page cache; throws on failure.
 void syncFolder(const std::string& folder);
 
+// Runs a program (an argument vector) to its end, in `folder` when given;
+// its standard output goes to the file `output` when given. Throws when it
+// fails: an exit code above 1 (1 is an answer for comm and its like).
+void runToEnd(const std::vector<std::string>& argv, const std::string& output = "", const std::string& folder = "");
+
 // A bench's main: runs `figure`, and reports what it threw as "program: why"
 // on standard error (exit code 1), after what was printed so far.
 int runReportingFailure(const char* program, int (*figure)(int, char**), int argc, char** argv);

@@ -603,25 +603,6 @@ int runFlood(const Stage& stage, int rounds) {
 constexpr int kUnzipFiles = 2000;
 const std::string kLastMember = "zz-last-member.txt";  // unzip names it last
 
-// A program to its end, its output thrown away; throws when it fails.
-void runQuietly(const std::vector<std::string>& argv, const std::string& folder) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(argv[0] + " failed");
-}
-
 // <scratch>/<name>/ARCHIVE.ZIP of `files` small files, the last of them kLastMember.
 std::string zipOf(const Stage& stage, const std::string& name, int files) {
     const std::string source = stage.scratch.path() + "/" + name + "-files";
@@ -633,7 +614,7 @@ std::string zipOf(const Stage& stage, const std::string& name, int files) {
     stage.scratch.write(name + "-files/" + kLastMember, "the last one\n");
     argv.push_back(kLastMember);
     fs::create_directories(stage.scratch.path() + "/" + name);
-    runQuietly(argv, source);
+    runToEnd(argv, "/dev/null", source);
     return stage.scratch.path() + "/" + name;
 }
 
@@ -760,7 +741,7 @@ double cpCopyAll(const std::string& source, const std::string& target) {
     fs::remove_all(target);
     syncFolder(fs::path(target).parent_path().string());
     const Clock::time_point start = Clock::now();
-    runQuietly({"cp", "-r", source, target}, ".");
+    runToEnd({"cp", "-r", source, target});
     syncFolder(target);
     return msBetween(start, Clock::now());
 }
