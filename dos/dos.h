@@ -130,9 +130,9 @@ int dosHostDescriptor(int handle);
 
 // ---- requests made in one go (of the port) -----------------------------------------
 // Held around requests made one after another with nothing waited for
-// between them (a batch's look at one file and where it goes): a folder one
-// of them found is not looked at again by the next. Never held across a
-// question to the user.
+// between them (a batch's look at one file and where it goes): a folder or
+// an entry one of them found is not looked at again by the next. Never held
+// across a question to the user.
 class DosSharedLooks {
 public:
     DosSharedLooks();

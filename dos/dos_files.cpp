@@ -141,7 +141,7 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
 // leads to (the entry itself unless it is a link), zeroed for a dangling link.
 int identify(int drive, const std::string& host, DosEntry* entry, struct stat* followed = nullptr) {
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) return dosErrorFor(errno, DOS_FILE_NOT_FOUND);
+    if (!lstatInRequest(host, &st)) return dosErrorFor(errno, DOS_FILE_NOT_FOUND);
     entry->host = host;
     entry->hostName = host.substr(host.rfind('/') + 1);
     entry->drive = drive;

@@ -52,8 +52,10 @@ extern World g_world;
 // holds a DosSharedLooks (dos.h): within it a folder found there once is not
 // looked at again. Failures are never kept, nor anything past its end.
 using RequestLooks = DosSharedLooks;
-// stat(), answered from this request's earlier look at the same path.
+// stat() and lstat(), answered from this request's earlier look at the same
+// path (an entry's name looked up, then opened and identified: one look).
 bool statInRequest(const std::string& path, struct stat* st);
+bool lstatInRequest(const std::string& path, struct stat* st);
 // A folder is there (that look).
 bool isFolder(const std::string& path);
 

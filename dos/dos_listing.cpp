@@ -76,7 +76,7 @@ bool findEntry(const std::string& folder, const std::string& name, Component* fo
     struct stat st;
     // An upper-case 8.3 host name always shows as itself: one look, where no
     // index answers anyway (a batch's target folder asks mostly for names not there).
-    if (isDosName(upper) && !hasFolderIndex(folder) && lstat(joinHost(folder, upper).c_str(), &st) == 0) {
+    if (isDosName(upper) && !hasFolderIndex(folder) && lstatInRequest(joinHost(folder, upper), &st)) {
         *found = {upper, upper};
         return true;
     }

@@ -14,9 +14,10 @@ namespace {
 
 struct Look {
     std::string path;
+    bool followed;  // stat, else lstat
     struct stat st;
 };
-constexpr size_t kKeptLooks = 4;
+constexpr size_t kKeptLooks = 8;
 int g_requestDepth = 0;
 std::vector<Look> g_looks;  // of the request under way
 
@@ -88,19 +89,23 @@ bool isFolder(const std::string& path) {
     return statInRequest(path, &st) && S_ISDIR(st.st_mode);
 }
 
-bool statInRequest(const std::string& path, struct stat* st) {
+bool lookInRequest(const std::string& path, bool follow, struct stat* st) {
     for (const Look& look : g_looks)
-        if (look.path == path) {
+        if (look.followed == follow && look.path == path) {
             *st = look.st;
             return true;
         }
-    if (stat(path.c_str(), st) != 0) return false;
+    if ((follow ? stat(path.c_str(), st) : lstat(path.c_str(), st)) != 0) return false;
     if (g_requestDepth > 0) {
         if (g_looks.size() == kKeptLooks) g_looks.erase(g_looks.begin());
-        g_looks.push_back({path, *st});
+        g_looks.push_back({path, follow, *st});
     }
     return true;
 }
+
+bool statInRequest(const std::string& path, struct stat* st) { return lookInRequest(path, true, st); }
+
+bool lstatInRequest(const std::string& path, struct stat* st) { return lookInRequest(path, false, st); }
 
 Components& currentDir(int drive) {
     Drive& d = g_world.drives[drive];
