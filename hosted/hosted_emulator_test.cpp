@@ -157,4 +157,13 @@ TEST(HostedEmulator, ACharacterCutBetweenReadsIsDrawnWhole) {
     EXPECT_EQ(differenceBetween(screenAfter(bytes, true), whole), "") << "byte by byte";
 }
 
+// Found by fuzzing: a lead byte cut short, a stray continuation byte and a
+// REP made the guard repeat a C1 control as UTF-8; libvterm 0.1.4 crashes on
+// a hundred and more of them. Nothing of it may reach libvterm.
+TEST(HostedEmulator, ARepeatNeverMakesControlsOfBrokenText) {
+    HeadlessConsole console;
+    const Screenful screen = screenAfter({"mp\xc2\x01\x81\x1b[44\x01\x81\x1b[4444446b44\t"}, true);
+    EXPECT_EQ(screen.rich[2].text[0], U'4');  // the text after the broken sequence is drawn
+}
+
 }  // namespace

@@ -110,6 +110,7 @@ void VtermGuard::takeUtf8(unsigned char c, std::string& out) {
     singleShift_ = false;
     if (c < 0xc0) {
         if (utf8Awaited_ == 0) return;  // a continuation byte without a lead
+        if (isC1Control(out, c)) return dropUnfinishedCharacter(out);  // from a REP too
         out += static_cast<char>(c);
         --utf8Awaited_;
         unfinishedBytes_ = utf8Awaited_ == 0 ? 0 : unfinishedBytes_ + 1;
@@ -122,12 +123,20 @@ void VtermGuard::takeUtf8(unsigned char c, std::string& out) {
     unfinishedBytes_ = 1;
 }
 
-// The bytes of an unfinished character are the last ones in `out`.
+// `c` would end a C1 control written as UTF-8 (U+0080-U+009F), which
+// libvterm would carry out (many of them crash libvterm 0.1.4).
+bool VtermGuard::isC1Control(const std::string& out, unsigned char c) const {
+    return unfinishedBytes_ == 1 && !out.empty() && static_cast<unsigned char>(out.back()) == kC1Lead && c <= 0x9f;
+}
+
+// The bytes of an unfinished character are the last ones in `out`; it is
+// no character a REP could repeat.
 void VtermGuard::dropUnfinishedCharacter(std::string& out) {
     if (utf8Awaited_ == 0) return;
     out.resize(out.size() - unfinishedBytes_);
     utf8Awaited_ = 0;
     unfinishedBytes_ = 0;
+    lastCharacter_.clear();
 }
 
 // Outside strings libvterm reads ESC, CAN and SUB in any state and carries

@@ -90,6 +90,7 @@ private:
     void passText(const char* bytes, size_t count, std::string& out, std::vector<PlainRun>* plainRuns);
     void takeUtf8(unsigned char c, std::string& out);
     void dropUnfinishedCharacter(std::string& out);
+    bool isC1Control(const std::string& out, unsigned char c) const;
     bool showsPlainAscii() const;
     void followModes(unsigned char final);
     void saveOriginMode();
