@@ -57,20 +57,13 @@ void VtermGuard::filter(const char* bytes, size_t count, std::string& out, std::
 
 // libvterm 0.1.4 loses a UTF-8 character split between two writes when the
 // first write does not begin with it (each piece becomes U+FFFD): the
-// bytes of a character not yet whole wait for the next read.
+// bytes of a character not yet whole wait for the next read. They are the
+// last ones written; the guard knows them (a byte of 0x80 and up that ended
+// a sequence looks alike, but is no character).
 void VtermGuard::holdUnfinishedCharacter(std::string& out, size_t start) {
-    if (state_ != State::Text) return;
-    size_t lead = out.size();
-    while (lead > start && out.size() - lead < kMaxUtf8Bytes) {
-        const unsigned char c = static_cast<unsigned char>(out[--lead]);
-        if (c >= 0x80 && c < 0xc0) continue;  // a continuation byte: the lead is further back
-        const size_t continuations = out.size() - lead - 1;
-        if (c >= 0xc0 && c < 0xf8 && static_cast<size_t>(continuationsAfter(c)) > continuations) {
-            heldCharacter_.assign(out, lead, std::string::npos);
-            out.resize(lead);
-        }
-        return;
-    }
+    if (utf8Awaited_ == 0 || out.size() - start < unfinishedBytes_) return;
+    heldCharacter_.assign(out, out.size() - unfinishedBytes_, std::string::npos);
+    out.resize(out.size() - unfinishedBytes_);
 }
 
 // A run of text without controls: its ASCII stretches passed whole (and

@@ -89,6 +89,7 @@ const Case kCases[] = {
     {"C1 controls written as UTF-8", "a\xc2\x8a" "b\xc2\x9b" "c\xc2\xa9\xc2", "abc\xc2\xa9"},
     {"a lead byte before an escape", "\xc2" ESC "[m", ESC "[m"},
     {"REP after a dropped C1 control", "x\xc2\x85" ESC "[2b", "x" ESC "[2" CAN "xx"},
+    {"a sequence ended by a byte of 0x80 and up, then lead bytes", "[" ESC "[\xd2\xd2\xd2\xd2\xff", "[" ESC "[\xd2"},
     {"a lead cut short and a stray byte make nothing to repeat", "x\xc2\x01\x81" ESC "[3b",
      "x\x01" ESC "[3" CAN},
     {"requests answered by the guard", ESC "[>c" ESC "[>0c" ESC "[18t", ESC "[>" CAN ESC "[>0" CAN ESC "[18" CAN},
