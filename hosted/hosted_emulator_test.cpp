@@ -159,11 +159,11 @@ TEST(HostedEmulator, ACharacterCutBetweenReadsIsDrawnWhole) {
 
 // Found by fuzzing: a lead byte cut short, a stray continuation byte and a
 // REP made the guard repeat a C1 control as UTF-8; libvterm 0.1.4 crashes on
-// a hundred and more of them. Nothing of it may reach libvterm.
+// a hundred and more of them. A REP repeats the last whole character.
 TEST(HostedEmulator, ARepeatNeverMakesControlsOfBrokenText) {
     HeadlessConsole console;
     const Screenful screen = screenAfter({"mp\xc2\x01\x81\x1b[44\x01\x81\x1b[4444446b44\t"}, true);
-    EXPECT_EQ(screen.rich[2].text[0], U'4');  // the text after the broken sequence is drawn
+    EXPECT_EQ(screen.rich[2].text[0], U'p');  // the REP repeats the last whole character
 }
 
 }  // namespace

@@ -80,12 +80,10 @@ void VtermGuard::passText(const char* bytes, size_t count, std::string& out, std
         dropUnfinishedCharacter(out);
         if (plainRuns && showsPlainAscii()) plainRuns->push_back(PlainRun{out.size(), out.size() + end - i});
         out.append(bytes + i, end - i);
+        lastCharacter_.assign(1, bytes[end - 1]);
         singleShift_ = false;
         i = end;
     }
-    // The last character starts within its last kMaxUtf8Bytes bytes.
-    for (size_t k = count - std::min(count, kMaxUtf8Bytes); k < count; ++k)
-        noteText(static_cast<unsigned char>(bytes[k]));
 }
 
 bool VtermGuard::showsPlainAscii() const {
@@ -105,8 +103,10 @@ void VtermGuard::takeUtf8(unsigned char c, std::string& out) {
         if (utf8Awaited_ == 0) return;  // a continuation byte without a lead
         if (isC1Control(out, c)) return dropUnfinishedCharacter(out);  // from a REP too
         out += static_cast<char>(c);
-        --utf8Awaited_;
-        unfinishedBytes_ = utf8Awaited_ == 0 ? 0 : unfinishedBytes_ + 1;
+        ++unfinishedBytes_;
+        if (--utf8Awaited_ > 0) return;
+        lastCharacter_.assign(out, out.size() - unfinishedBytes_, std::string::npos);
+        unfinishedBytes_ = 0;
         return;
     }
     dropUnfinishedCharacter(out);
@@ -122,14 +122,12 @@ bool VtermGuard::isC1Control(const std::string& out, unsigned char c) const {
     return unfinishedBytes_ == 1 && !out.empty() && static_cast<unsigned char>(out.back()) == kC1Lead && c <= 0x9f;
 }
 
-// The bytes of an unfinished character are the last ones in `out`; it is
-// no character a REP could repeat.
+// The bytes of an unfinished character are the last ones in `out`.
 void VtermGuard::dropUnfinishedCharacter(std::string& out) {
     if (utf8Awaited_ == 0) return;
     out.resize(out.size() - unfinishedBytes_);
     utf8Awaited_ = 0;
     unfinishedBytes_ = 0;
-    lastCharacter_.clear();
 }
 
 // Outside strings libvterm reads ESC, CAN and SUB in any state and carries
@@ -164,8 +162,8 @@ void VtermGuard::take(unsigned char c, std::string& out) {
 
 void VtermGuard::takeText(unsigned char c, std::string& out) {
     if (state_ == State::Text && !isControl(c)) {
-        noteText(c);
         if (c >= 0x80) return takeUtf8(c, out);
+        lastCharacter_.assign(1, static_cast<char>(c));
         singleShift_ = false;
     }
     out += static_cast<char>(c);
@@ -317,15 +315,6 @@ bool VtermGuard::answerRequest(unsigned char final) {
         return true;
     }
     return false;
-}
-
-// A character starts with an ASCII or a UTF-8 lead byte; continuation bytes
-// belong to the one before.
-void VtermGuard::noteText(unsigned char c) {
-    const bool continuation = c >= 0x80 && c < 0xc0;
-    if (!continuation) lastCharacter_.clear();
-    if (lastCharacter_.size() < kMaxUtf8Bytes && (!continuation || !lastCharacter_.empty()))
-        lastCharacter_ += static_cast<char>(c);
 }
 
 // What REP repeats is the graphic character just before it: a second REP

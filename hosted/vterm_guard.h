@@ -84,7 +84,6 @@ private:
     void takeStringEscape(unsigned char c, std::string& out);
     void startCsi();
     void startString(std::string& out);
-    void noteText(unsigned char c);
     void takeText(unsigned char c, std::string& out);
     void holdUnfinishedCharacter(std::string& out, size_t start);
     void passText(const char* bytes, size_t count, std::string& out, std::vector<PlainRun>* plainRuns);
@@ -111,7 +110,7 @@ private:
     bool csiHasIntermediates_ = false;
     bool csiHasSubparameters_ = false;  // a colon: which number is a mode is not ours to guess
     int parameters_[kMaxCsiParameters] = {};
-    std::string lastCharacter_;  // UTF-8 bytes of the last character written
+    std::string lastCharacter_;  // UTF-8 bytes of the last whole character written
     bool heldC2_ = false;        // a UTF-8 lead byte that may start a C1 control
     std::string heldCharacter_;  // the bytes so far of a UTF-8 character the read cut
     // The character sets designated (G0, G1) and shifted in, and those DECSC saved.
