@@ -682,6 +682,22 @@ TEST(Conformance, VttestNewlineMode) {
     expectSameScreen(program, root);
 }
 
+// vttest 8, the VT102's insert and delete of characters and lines: each
+// screen at 80 columns, then each again after DECCOLM asks for 132.
+TEST(Conformance, VttestInsertAndDelete) {
+    TempDir root;
+    const std::vector<Step> pass = {
+        nextScreen("Top line: A's, bottom line: X's"), nextScreen("Test of 'Insert Mode'"),
+        nextScreen("Test of 'Delete Character'"), nextScreen("The right column should be staggered"),
+        nextScreen("The right column should be staggered"), nextScreen("ANSI 'Insert Character'")};
+    std::vector<Step> steps = {text("8"), checked(keys({"Enter"}, "Screen accordion test"))};
+    steps.insert(steps.end(), pass.begin(), pass.end());
+    steps.push_back(nextScreen("Screen accordion test"));
+    steps.insert(steps.end(), pass.begin(), pass.end());
+    steps.push_back(keys({"Enter"}, "Enter choice number"));
+    expectSameScreen({"vttest 8", "vttest", "Enter choice number", steps}, root);
+}
+
 // The serial line: socat's pty, in a folder of each run's own (both runs
 // name it ttyS on the screen); socat outlives a hang-up, so it is given 20
 // seconds.
