@@ -682,6 +682,21 @@ TEST(Conformance, VttestNewlineMode) {
     expectSameScreen(program, root);
 }
 
+// vttest 6's reports that need neither the host nor a wait for an answer
+// that never comes: the status and cursor position reports, the primary
+// and secondary device attributes, as vttest shows what it received.
+TEST(Conformance, VttestTerminalReports) {
+    TempDir root;
+    expectSameScreen({"vttest 6",
+                      "vttest",
+                      "Enter choice number",
+                      {text("6"), keys({"Enter"}, "Terminal Reports"), text("3"),
+                       checked(keys({"Enter"}, "report cursor position")), keys({"Enter"}, "Terminal Reports"),
+                       text("4"), checked(keys({"Enter"}, "what are you")), keys({"Enter"}, "Terminal Reports"),
+                       text("5"), keys({"Enter"}, "Firmware version")}},
+                     root);
+}
+
 // vttest 8, the VT102's insert and delete of characters and lines: each
 // screen at 80 columns, then each again after DECCOLM asks for 132.
 TEST(Conformance, VttestInsertAndDelete) {
