@@ -713,6 +713,92 @@ TEST(Conformance, VttestInsertAndDelete) {
     expectSameScreen({"vttest 8", "vttest", "Enter choice number", steps}, root);
 }
 
+// A vttest menu reached by choosing `path` from the main menu, and in it
+// each entry's screens: the entry chosen, each screen compared once it
+// shows its text (Enter between them), and Enter back to the menu.
+struct MenuEntry {
+    const char* number;
+    std::vector<std::string> screens;
+    std::vector<std::vector<Correction>> corrections = {};  // by screen, where tmux is wrong
+};
+
+Program vttestMenu(const char* name, const std::vector<const char*>& path, const std::vector<MenuEntry>& entries) {
+    Program program{name, "vttest", "Enter choice number", {}};
+    for (const char* number : path) {
+        program.steps.push_back(text(number));
+        program.steps.push_back(keys({"Enter"}, "Choose test type"));
+    }
+    for (const MenuEntry& entry : entries) {
+        program.steps.push_back(text(entry.number));
+        for (size_t i = 0; i < entry.screens.size(); ++i)
+            program.steps.push_back(checked(keys({"Enter"}, entry.screens[i]),
+                                            i < entry.corrections.size() ? entry.corrections[i] : std::vector<Correction>{}));
+        program.steps.push_back(keys({"Enter"}, "Enter choice number"));
+    }
+    return program;
+}
+
+// Rows shown as VT100 shows them, from `row` on.
+std::vector<Correction> rowsShown(int row, const std::vector<std::string>& texts) {
+    std::vector<Correction> corrections;
+    for (const std::string& text : texts) {
+        const std::vector<Correction> shown = rowShown(row++, text);
+        corrections.insert(corrections.end(), shown.begin(), shown.end());
+    }
+    return corrections;
+}
+
+// A row with `glyph` at each tab stop from `first` on (every eighth column)
+// and, with `last`, in the last column too.
+std::string atTabStops(char glyph, int first, bool last) {
+    std::string text(80, ' ');
+    for (int column = first; column <= 73; column += 8) text[column - 1] = glyph;
+    if (last) text[79] = glyph;
+    return text;
+}
+
+// tmux lacks three cursor movements of ISO 6429 (ECMA-48 8.3.10, 8.3.59,
+// 8.3.160) that xterm and the VT510 have: CHT (forward to the nth tab stop),
+// HPR and VPR (n columns on, n rows down). vttest draws with them what it
+// draws with other moves on the screens before: twenty '*'s at the tab
+// stops, wrapping once, and its box outline of '*'s on rows 6 to 18.
+const std::vector<Correction> kForwardTabCorrections = [] {
+    std::vector<Correction> corrections = rowsShown(2, {atTabStops('*', 9, true), atTabStops('*', 1, false)});
+    const std::vector<Correction> plus = rowShown(5, atTabStops('+', 9, true));
+    corrections.insert(corrections.end(), plus.begin(), plus.end());
+    return corrections;
+}();
+const std::vector<Correction> kBoxOutline = [] {
+    const std::string edge = std::string(19, ' ') + std::string(40, '*');
+    const std::string sides = std::string(19, ' ') + "*" + std::string(38, ' ') + "*";
+    std::vector<std::string> rows = {edge};
+    rows.insert(rows.end(), 11, sides);
+    rows.push_back(edge);
+    return rowsShown(6, rows);
+}();
+
+// vttest 11.5, the cursor movements of ISO 6429.
+TEST(Conformance, VttestIsoCursorMovements) {
+    TempDir root;
+    const char* const kBox = "box-outline made of";
+    expectSameScreen(vttestMenu("vttest 11.5", {"11", "5"},
+                                {{"1", {kBox}}, {"2", {"tab-stops should be numbered"}}, {"3", {kBox}},
+                                 {"4", {"they wrap once"}, {kForwardTabCorrections}}, {"5", {kBox}, {kBoxOutline}},
+                                 {"6", {kBox}}, {"7", {"numbered in sequence"}}, {"8", {"numbered in sequence"}},
+                                 {"9", {kBox}, {kBoxOutline}}}),
+                     root);
+}
+
+// vttest 11.7, other features of ISO 6429: repeat and scrolling four ways.
+TEST(Conformance, VttestIsoScrollingAndRepeat) {
+    TempDir root;
+    expectSameScreen(vttestMenu("vttest 11.7", {"11", "7"},
+                                {{"2", {"Test Repeat (REP)"}}, {"3", {"Test Scroll-Down (SD)"}},
+                                 {"4", {"Test Scroll-Left (SL)"}}, {"5", {"Test Scroll-Right (SR)"}},
+                                 {"6", {"Test Scroll-Up (SU)"}}}),
+                     root);
+}
+
 // The serial line: socat's pty, in a folder of each run's own (both runs
 // name it ttyS on the screen); socat outlives a hang-up, so it is given 20
 // seconds.
