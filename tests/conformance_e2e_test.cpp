@@ -799,6 +799,60 @@ TEST(Conformance, VttestIsoScrollingAndRepeat) {
                      root);
 }
 
+// vttest 11.6, colours of ISO 6429: the test pattern, SGR 0, erasing in
+// the background colour (BCE) and the rendition codes 22 to 27 on a dark
+// and a light screen. Entries 6 to 8 run menus 1, 2 and 8 again in colour.
+TEST(Conformance, VttestIsoColours) {
+    TempDir root;
+    const char* const kBlue = "background should be blue", * const kBlack = "background should be black";
+    expectSameScreen(vttestMenu("vttest 11.6", {"11", "6"},
+                                {{"2", {"white   Hello"}}, {"3", {"(default param)"}}, {"4", {kBlue, kBlack}},
+                                 {"5", {kBlue, kBlack}},
+                                 {"9", {"Dark background. Push", "Light background. Push", "Dark background. Push"}}}),
+                     root);
+}
+
+// tmux has no selective erase (DECSED, DECSEL), which erases all but the
+// characters DECSCA protected (VT510 manual, DECSCA): vttest's protected
+// box of '*'s on rows 5 to 17 is all a VT220 leaves, where tmux keeps the
+// erasable '*'s and '#'s around it. On the last screen the box's top row
+// is '#'s written over it.
+std::vector<Correction> protectedBox(char top) {
+    std::vector<std::string> rows(4, "");
+    rows.push_back(std::string(20, ' ') + std::string(41, top));
+    rows.insert(rows.end(), 12, std::string(20, ' ') + std::string(41, '*'));
+    rows.insert(rows.end(), 3, "");
+    return rowsShown(1, rows);
+}
+
+// vttest 11.1, VT220 features shown on the screen: the cursor hidden and
+// shown, erase of characters, protected areas, the soft reset.
+TEST(Conformance, VttestVt220Screens) {
+    TempDir root;
+    Program program = vttestMenu("vttest 11.1.2", {"11", "1", "2"},
+                                 {{"2", {"should be invisible", "should be visible again"}}, {"3", {"ECH test"}},
+                                  {"4", {"(DECSCA, DECSED, DECSEL)", "ignoring EL/ED", "ignoring ECH/ICH/DCH"},
+                                   {protectedBox('*'), {}, protectedBox('#')}}});
+    program.steps.push_back(text("0"));
+    program.steps.push_back(keys({"Enter"}, "VT220 Tests"));
+    const Program reset = vttestMenu("", {}, {{"6", {"will now soft-reset", "Push <RETURN>"}}});
+    program.steps.insert(program.steps.end(), reset.steps.begin(), reset.steps.end());
+    expectSameScreen(program, root);
+}
+
+// xterm's alternate screen (vttest 11.8.7): private modes 47, 1047 and
+// 1049, each the screen before, the alternate screen, the one restored.
+// Leaving 1049, xterm restores the cursor as DECRC does, where vttest
+// finds it ("cursor save/restore ok"); tmux puts it elsewhere.
+TEST(Conformance, VttestAlternateScreen) {
+    TempDir root;
+    const std::vector<std::string> screens = {"filled with E's", "EEEEEEEE", "should be restored"};
+    const std::vector<Correction> restored = rowShown(23, "cursor save/restore ok");
+    expectSameScreen(vttestMenu("vttest 11.8.7", {"11", "8", "7"},
+                                {{"3", screens}, {"4", screens}, {"5", screens, {{}, {}, restored}}}),
+                     root);
+}
+
 // The serial line: socat's pty, in a folder of each run's own (both runs
 // name it ttyS on the screen); socat outlives a hang-up, so it is given 20
 // seconds.
