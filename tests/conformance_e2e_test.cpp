@@ -682,21 +682,6 @@ TEST(Conformance, VttestNewlineMode) {
     expectSameScreen(program, root);
 }
 
-// vttest 6's reports that need neither the host nor a wait for an answer
-// that never comes: the status and cursor position reports, the primary
-// and secondary device attributes, as vttest shows what it received.
-TEST(Conformance, VttestTerminalReports) {
-    TempDir root;
-    expectSameScreen({"vttest 6",
-                      "vttest",
-                      "Enter choice number",
-                      {text("6"), keys({"Enter"}, "Terminal Reports"), text("3"),
-                       checked(keys({"Enter"}, "report cursor position")), keys({"Enter"}, "Terminal Reports"),
-                       text("4"), checked(keys({"Enter"}, "what are you")), keys({"Enter"}, "Terminal Reports"),
-                       text("5"), keys({"Enter"}, "Firmware version")}},
-                     root);
-}
-
 // vttest 8, the VT102's insert and delete of characters and lines: each
 // screen at 80 columns, then each again after DECCOLM asks for 132.
 TEST(Conformance, VttestInsertAndDelete) {
@@ -724,9 +709,11 @@ struct MenuEntry {
 
 Program vttestMenu(const char* name, const std::vector<const char*>& path, const std::vector<MenuEntry>& entries) {
     Program program{name, "vttest", "Enter choice number", {}};
+    std::string menu = "Menu ";  // its title: "Menu 11.1.2: VT220 Screen-Display Tests"
     for (const char* number : path) {
+        menu += (menu.size() > 5 ? "." : "") + std::string(number);
         program.steps.push_back(text(number));
-        program.steps.push_back(keys({"Enter"}, "Choose test type"));
+        program.steps.push_back(keys({"Enter"}, menu + ":"));
     }
     for (const MenuEntry& entry : entries) {
         program.steps.push_back(text(entry.number));
@@ -736,6 +723,17 @@ Program vttestMenu(const char* name, const std::vector<const char*>& path, const
         program.steps.push_back(keys({"Enter"}, "Enter choice number"));
     }
     return program;
+}
+
+// vttest 6's reports that need neither the host nor a wait for an answer
+// that never comes: the status and cursor position reports, the primary
+// and secondary device attributes, as vttest shows what it received. Each
+// screen is done when it asks for Return: a Return sent before vttest read
+// the last answer would be read as part of it.
+TEST(Conformance, VttestTerminalReports) {
+    TempDir root;
+    const char* const kDone = "Push <RETURN>";
+    expectSameScreen(vttestMenu("vttest 6", {"6"}, {{"3", {kDone}}, {"4", {kDone}}, {"5", {kDone}}}), root);
 }
 
 // Rows shown as VT100 shows them, from `row` on.
@@ -778,7 +776,7 @@ const std::vector<Correction> kBoxOutline = [] {
 }();
 
 // vttest 11.5, the cursor movements of ISO 6429.
-TEST(Conformance, VttestIsoCursorMovements) {
+TEST(ConformanceBeyondVt100, VttestIsoCursorMovements) {
     TempDir root;
     const char* const kBox = "box-outline made of";
     expectSameScreen(vttestMenu("vttest 11.5", {"11", "5"},
@@ -790,7 +788,7 @@ TEST(Conformance, VttestIsoCursorMovements) {
 }
 
 // vttest 11.7, other features of ISO 6429: repeat and scrolling four ways.
-TEST(Conformance, VttestIsoScrollingAndRepeat) {
+TEST(ConformanceBeyondVt100, VttestIsoScrollingAndRepeat) {
     TempDir root;
     expectSameScreen(vttestMenu("vttest 11.7", {"11", "7"},
                                 {{"2", {"Test Repeat (REP)"}}, {"3", {"Test Scroll-Down (SD)"}},
@@ -802,7 +800,7 @@ TEST(Conformance, VttestIsoScrollingAndRepeat) {
 // vttest 11.6, colours of ISO 6429: the test pattern, SGR 0, erasing in
 // the background colour (BCE) and the rendition codes 22 to 27 on a dark
 // and a light screen. Entries 6 to 8 run menus 1, 2 and 8 again in colour.
-TEST(Conformance, VttestIsoColours) {
+TEST(ConformanceBeyondVt100, VttestIsoColours) {
     TempDir root;
     const char* const kBlue = "background should be blue", * const kBlack = "background should be black";
     expectSameScreen(vttestMenu("vttest 11.6", {"11", "6"},
@@ -827,7 +825,7 @@ std::vector<Correction> protectedBox(char top) {
 
 // vttest 11.1, VT220 features shown on the screen: the cursor hidden and
 // shown, erase of characters, protected areas, the soft reset.
-TEST(Conformance, VttestVt220Screens) {
+TEST(ConformanceBeyondVt100, VttestVt220Screens) {
     TempDir root;
     Program program = vttestMenu("vttest 11.1.2", {"11", "1", "2"},
                                  {{"2", {"should be invisible", "should be visible again"}}, {"3", {"ECH test"}},
@@ -844,9 +842,9 @@ TEST(Conformance, VttestVt220Screens) {
 // 1049, each the screen before, the alternate screen, the one restored.
 // Leaving 1049, xterm restores the cursor as DECRC does, where vttest
 // finds it ("cursor save/restore ok"); tmux puts it elsewhere.
-TEST(Conformance, VttestAlternateScreen) {
+TEST(ConformanceBeyondVt100, VttestAlternateScreen) {
     TempDir root;
-    const std::vector<std::string> screens = {"filled with E's", "EEEEEEEE", "should be restored"};
+    const std::vector<std::string> screens = {"filled with E's", "EEEEEEEE", "cursor save/restore"};
     const std::vector<Correction> restored = rowShown(23, "cursor save/restore ok");
     expectSameScreen(vttestMenu("vttest 11.8.7", {"11", "8", "7"},
                                 {{"3", screens}, {"4", screens}, {"5", screens, {{}, {}, restored}}}),
