@@ -1,5 +1,8 @@
 # make run     - install what is missing, build, start foldrix
 # make test    - install what is missing, build with sanitizers, run every test
+#                but the slow conformance screens below
+# make test-beyond-vt100 - the same build; vttest's screens of terminals
+#                beyond the VT100 (menu 11) against tmux (.ci/run runs both)
 # make install - install foldrix and leafout under PREFIX (DESTDIR honoured),
 #                stripped; make install STRIP= keeps the debugging symbols
 # make uninstall - remove them again (same PREFIX and DESTDIR)
@@ -17,7 +20,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: run test build deps clean fuzz install uninstall deb
+.PHONY: run test test-build test-beyond-vt100 build deps clean fuzz install uninstall deb
 
 deps:
 	@sh scripts/deps.sh
@@ -43,10 +46,20 @@ run: build
 
 # A test that fails is run once more: a real fault fails twice; the end-to-end
 # tests drive real terminals and programs, whose timing a loaded machine bends.
-test: deps
+# The conformance screens beyond the VT100 take about 85 s of test time and
+# run in a target of their own.
+BEYOND_VT100 = ^ConformanceBeyondVt100[.]
+CTEST = ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+test-build: deps
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DFOLDRIX_SANITIZE=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
-	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+test: test-build
+	cd $(TESTBUILD) && $(CTEST) -E '$(BEYOND_VT100)'
+
+test-beyond-vt100: test-build
+	cd $(TESTBUILD) && $(CTEST) -R '$(BEYOND_VT100)'
 
 fuzz:
 	@sh scripts/deps.sh clang libclang-rt-dev

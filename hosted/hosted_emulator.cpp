@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -178,6 +180,7 @@ public:
             for (int col = 0; col < kScreenCols; ++col) {
                 cell(row, col) = RichCell{};
                 cell(row, col).shown = screenCell(col + 1, row + 1);
+                isProtected(row, col) = false;
             }
         const uint8_t under =
             screenCell(std::clamp(cursorColumn(), 1, kScreenCols), std::clamp(cursorRow(), 1, kScreenRows)).attr;
@@ -243,6 +246,8 @@ public:
 
 private:
     RichCell& cell(int row, int col) { return cells_[rowIndex_[row]][col]; }
+    // DECSCA's mark: kept from the selective erases (DECSED, DECSEL).
+    bool& isProtected(int row, int col) { return protected_[rowIndex_[row]][col]; }
 
     // Returns how many bytes of the run were drawn; libvterm reads the rest.
     size_t drawPlainRun(const char* text, size_t count) {
@@ -273,10 +278,12 @@ private:
         return static_cast<size_t>(put);
     }
 
-    // A glyph in the pen; its combining marks and width are the caller's.
+    // A glyph in the pen, unprotected; its combining marks, width and
+    // protection are the caller's.
     RichCell& placeGlyph(int row, int col, char32_t ch) {
         RichCell& placed = cell(row, col);
         placed = penCell_;
+        isProtected(row, col) = false;
         placed.text[0] = asXtermDrawsIt(ch);
         placed.shown.ch = dosCharOf(placed.text[0]);
         changed_ = true;
@@ -295,10 +302,14 @@ private:
         blankCell_.text[0] = ' ';
     }
 
-    void erase(VTermRect rect) {
+    void erase(VTermRect rect, bool selective = false) {
         rect = cutToScreen(rect);
         for (int row = rect.start_row; row < rect.end_row; ++row)
-            for (int col = rect.start_col; col < rect.end_col; ++col) cell(row, col) = blankCell_;
+            for (int col = rect.start_col; col < rect.end_col; ++col) {
+                if (selective && isProtected(row, col)) continue;
+                cell(row, col) = blankCell_;
+                isProtected(row, col) = false;
+            }
         changed_ = true;
     }
 
@@ -324,12 +335,14 @@ private:
         RichCell& cell = e.placeGlyph(pos.row, pos.col, info->chars[0]);
         for (int i = 1; i < kRichChars && i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i)
             cell.text[i] = info->chars[i];
+        e.isProtected(pos.row, pos.col) = info->protected_cell;
         if (info->width == 2 && pos.col + 1 < kScreenCols) {
             cell.style |= rich::WideLeft;
             RichCell& right = e.cell(pos.row, pos.col + 1);
             right = e.penCell_;
             right.text[0] = ' ';
             right.style |= rich::WideRight;
+            e.isProtected(pos.row, pos.col + 1) = info->protected_cell;
         }
         return 1;
     }
@@ -365,17 +378,19 @@ private:
         const bool sameSize = dest.end_row - dest.start_row == src.end_row - src.start_row &&
                               dest.end_col - dest.start_col == src.end_col - src.start_col;
         if (!onScreen(dest) || !onScreen(src) || !sameSize) return 1;
-        std::vector<RichCell> moved;
+        std::vector<std::pair<RichCell, bool>> moved;
         for (int row = src.start_row; row < src.end_row; ++row)
-            for (int col = src.start_col; col < src.end_col; ++col) moved.push_back(e.cell(row, col));
+            for (int col = src.start_col; col < src.end_col; ++col)
+                moved.emplace_back(e.cell(row, col), e.isProtected(row, col));
         size_t i = 0;
         for (int row = dest.start_row; row < dest.end_row; ++row)
-            for (int col = dest.start_col; col < dest.end_col; ++col) e.cell(row, col) = moved[i++];
+            for (int col = dest.start_col; col < dest.end_col; ++col, ++i)
+                std::tie(e.cell(row, col), e.isProtected(row, col)) = moved[i];
         e.changed_ = true;
         return 1;
     }
-    static int onErase(VTermRect rect, int, void* user) {
-        self(user).erase(rect);
+    static int onErase(VTermRect rect, int selective, void* user) {
+        self(user).erase(rect, selective != 0);
         return 1;
     }
     static int onSetPenAttr(VTermAttr attr, VTermValue* value, void* user) {
@@ -415,10 +430,11 @@ private:
         for (int row = 0; row < kScreenRows; ++row)
             for (int col = 0; col < kScreenCols; ++col) {
                 if (alternate) {
-                    mainScreen_[row][col] = cell(row, col);
+                    mainScreen_[row][col] = {cell(row, col), isProtected(row, col)};
                     cell(row, col) = blankCell_;
+                    isProtected(row, col) = false;
                 } else {
-                    cell(row, col) = mainScreen_[row][col];
+                    std::tie(cell(row, col), isProtected(row, col)) = mainScreen_[row][col];
                 }
             }
     }
@@ -428,7 +444,8 @@ private:
     const bool richCells_;  // the grid's rich cells are written too
     RichCell cells_[kScreenRows][kScreenCols] = {};
     int rowIndex_[kScreenRows] = {};
-    RichCell mainScreen_[kScreenRows][kScreenCols] = {};
+    bool protected_[kScreenRows][kScreenCols] = {};
+    std::pair<RichCell, bool> mainScreen_[kScreenRows][kScreenCols] = {};
     bool onAlternate_ = false;
     Pen pen_;
     uint8_t screenAttr_ = 0x07;  // light grey on black until loadGrid

@@ -79,7 +79,7 @@ const char* const kControls[] = {
     "\x1b" "7", "\x1b" "8", "\x1b[s", "\x1b[u", "\x1b[1;31m", "\x1b[0m", "\x1b[7m", "\x1b[38;5;200m",
     "\x1b[48;2;1;2;3m", "\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "\xcc\x81", "\xf0\x9f\x98\x80", "\xe6", "\x97",
     "\xc2\x85", "\xc2\xa0", "\x1b[3b", "\x1b[?1049h", "\x1b[?1049l", "\x1b" "c", "\x1b[!p", "\x1b[1\n;5H",
-    "\x1b[?25l", "\x1b[?25h",
+    "\x1b[?25l", "\x1b[?25h", "\x1b[1\"q", "\x1b[0\"q", "\x1b[?J", "\x1b[?1K", "\x1b[?47h", "\x1b[?47l",
 };
 
 std::string randomText(std::mt19937& random, size_t length) {
@@ -164,6 +164,58 @@ TEST(HostedEmulator, ARepeatNeverMakesControlsOfBrokenText) {
     HeadlessConsole console;
     const Screenful screen = screenAfter({"mp\xc2\x01\x81\x1b[44\x01\x81\x1b[4444446b44\t"}, true);
     EXPECT_EQ(screen.rich[2].text[0], U'p');  // the REP repeats the last whole character
+}
+
+// The text of row `row` (1-based) as code page 437 characters.
+std::string rowText(const Screenful& s, int row) {
+    std::string text;
+    for (int col = 0; col < kScreenCols; ++col) text += static_cast<char>(s.cells[(row - 1) * kScreenCols + col].ch);
+    return text;
+}
+
+std::string padded(const std::string& text) { return text + std::string(kScreenCols - text.size(), ' '); }
+
+// DECSCA marks what follows as protected from the selective erases (DECSED,
+// DECSEL); the other erases take everything, and moved characters keep
+// their protection.
+TEST(HostedEmulator, SelectiveEraseKeepsProtectedCharacters) {
+    HeadlessConsole console;
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string row1, row2;
+    };
+    const std::string protectedText = "ab\x1b[1\"qCD\x1b[0\"qef\r\nxy\x1b[1\"qZ\x1b[\"qw\x1b[H";
+    const Case cases[] = {
+        {"DECSEL of a line", protectedText + "\x1b[?2K", "  CD", "xyZw"},
+        {"DECSED of the screen", protectedText + "\x1b[?2J", "  CD", "  Z"},
+        {"DECSED below, from the middle of a line", protectedText + "\x1b[3G\x1b[?0J", "abCD", "  Z"},
+        {"EL is no selective erase", protectedText + "\x1b[2K", "", "xyZw"},
+        {"ED is none either", protectedText + "\x1b[2J", "", ""},
+        {"inserted characters move protected ones", protectedText + "\x1b[2@\x1b[?2K", "    CD", "xyZw"},
+        {"a protected character written over is not protected", protectedText + "\x1b[3GQ\x1b[?2K", "   D", "xyZw"},
+        {"DECSTR ends protection", "\x1b[1\"q\x1b[!pab\x1b[?2K", "", ""},
+    };
+    for (const Case& c : cases) {
+        for (bool plainRunsDrawn : {false, true}) {
+            const Screenful s = screenAfter({c.stream}, plainRunsDrawn);
+            EXPECT_EQ(rowText(s, 1), padded(c.row1)) << c.what << (plainRunsDrawn ? ", plain runs drawn" : "");
+            EXPECT_EQ(rowText(s, 2), padded(c.row2)) << c.what << (plainRunsDrawn ? ", plain runs drawn" : "");
+        }
+    }
+}
+
+// Private mode 47 is xterm's first alternate screen: what was on the screen
+// before comes back when the child leaves it.
+TEST(HostedEmulator, Mode47SwitchesToTheAlternateScreenAndBack) {
+    HeadlessConsole console;
+    const Screenful before = screenAfter({"before\r\n"}, true);
+    const Screenful alternate = screenAfter({"before\r\n\x1b[?47hE"}, true);
+    EXPECT_EQ(rowText(alternate, 1), padded(""));
+    EXPECT_EQ(rowText(alternate, 2), padded("E"));
+    const Screenful back = screenAfter({"before\r\n\x1b[?47hEEE\x1b[?47l"}, true);
+    for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(rowText(back, row), rowText(before, row)) << "row " << row;
+    EXPECT_EQ(back.column, 4) << "the cursor stays where the alternate screen left it, as in xterm";
 }
 
 }  // namespace

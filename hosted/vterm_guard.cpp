@@ -22,6 +22,19 @@ constexpr const char* kColumnModeSwitch = "\x1b[r\x1b[H\x1b[2J";
 constexpr size_t kMaxUtf8Bytes = 4;
 constexpr unsigned char kUsAscii = 'B';
 constexpr int kInsertMode = 4, kOriginMode = 6, kLeftRightMarginMode = 69;
+// xterm's first alternate screen, which libvterm 0.1.4 lacks: followed by
+// the one it has (1047), as the reference terminal takes them alike.
+constexpr int kOldAlternateScreen = 47;
+constexpr const char* kAlternateScreenOn = "\x1b[?1047h";
+constexpr const char* kAlternateScreenOff = "\x1b[?1047l";
+// DECSCA (CSI Ps " q): 1 marks what follows protected from selective erases.
+constexpr unsigned char kProtection = 'q';
+constexpr unsigned char kProtectionIntermediate = '"';
+// DECSTR (CSI ! p) makes characters erasable again; libvterm 0.1.4 leaves
+// them protected.
+constexpr unsigned char kSoftReset = 'p';
+constexpr unsigned char kSoftResetIntermediate = '!';
+constexpr const char* kUnprotected = "\x1b[0\"q";
 
 bool isIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 bool isLeader(unsigned char c) { return c >= 0x3c && c <= 0x3f; }
@@ -90,7 +103,7 @@ bool VtermGuard::showsPlainAscii() const {
     const unsigned char shown = charsets_.shifted ? charsets_.g1 : charsets_.g0;
     const bool unknown = charsets_.shifted ? g1Unknown_ : g0Unknown_;
     return shown == kUsAscii && !unknown && !highSetShown_ && !singleShift_ && !insertMode_ && !leftRightMargins_ &&
-           !originMode_;
+           !originMode_ && !protectedPen_;
 }
 
 // A byte of text from 0x80 on. libvterm reads only whole UTF-8 characters
@@ -207,11 +220,11 @@ void VtermGuard::followCharsets(unsigned char final, std::string& out) {
         singleShift_ = true;
     } else if (escapeIntermediates_.empty() && final == '7') {
         savedCharsets_ = charsets_;
-        saveOriginMode();
+        saveCursorState();
     } else if (escapeIntermediates_.empty() && final == '8') {
         charsets_ = savedCharsets_;
         highSetShown_ = g0Unknown_ = g1Unknown_ = false;
-        restoreOriginMode();
+        restoreCursorState();
         out += "\x1b(";
         out += static_cast<char>(charsets_.g0);
         out += "\x1b)";
@@ -221,6 +234,7 @@ void VtermGuard::followCharsets(unsigned char final, std::string& out) {
         charsets_ = savedCharsets_ = Charsets{};
         highSetShown_ = singleShift_ = g0Unknown_ = g1Unknown_ = false;
         insertMode_ = leftRightMargins_ = originMode_ = savedOriginMode_ = false;
+        protectedPen_ = savedProtectedPen_ = false;
     }
 }
 
@@ -260,20 +274,28 @@ void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
 void VtermGuard::takeCsiTail(unsigned char c, std::string& out) {
     if (isIntermediate(c)) {
         csiHasIntermediates_ = true;
+        csiIntermediate_ = c;
         out += static_cast<char>(c);
         return;
     }
     state_ = State::Text;
     if (c == kRepeat && !csiHasLeader_ && !csiHasIntermediates_) return repeatLastCharacter(out);
     if ((c == 'h' || c == 'l') && !csiHasIntermediates_) followModes(c);
-    if (c == 's' && !csiHasLeader_ && !csiHasIntermediates_) saveOriginMode();
-    if (c == 'u' && !csiHasLeader_ && !csiHasIntermediates_) restoreOriginMode();
+    if (c == 's' && !csiHasLeader_ && !csiHasIntermediates_) saveCursorState();
+    if (c == 'u' && !csiHasLeader_ && !csiHasIntermediates_) restoreCursorState();
+    if (c == kProtection && !csiHasLeader_ && csiIntermediate_ == kProtectionIntermediate)
+        protectedPen_ = parameters_[0] == 1;
+    const bool softReset = c == kSoftReset && !csiHasLeader_ && csiIntermediate_ == kSoftResetIntermediate;
+    if (softReset) protectedPen_ = false;
     if (answerRequest(c)) {
         out += static_cast<char>(kCan);
         return;
     }
     out += static_cast<char>(c);
     if ((c == 'h' || c == 'l') && !csiHasIntermediates_ && namesPrivateMode(kColumnMode)) out += kColumnModeSwitch;
+    if ((c == 'h' || c == 'l') && !csiHasIntermediates_ && namesPrivateMode(kOldAlternateScreen))
+        out += c == 'h' ? kAlternateScreenOn : kAlternateScreenOff;
+    if (softReset) out += kUnprotected;
 }
 
 bool VtermGuard::namesPrivateMode(int mode) const {
@@ -298,10 +320,16 @@ void VtermGuard::followModes(unsigned char final) {
     }
 }
 
-// Saving the cursor may save origin mode; restoring it leaves the mode
-// possibly set when either was.
-void VtermGuard::saveOriginMode() { savedOriginMode_ = originMode_; }
-void VtermGuard::restoreOriginMode() { originMode_ = originMode_ || savedOriginMode_; }
+// Saving the cursor may save origin mode and the protection; restoring it
+// leaves each possibly set when either was.
+void VtermGuard::saveCursorState() {
+    savedOriginMode_ = originMode_;
+    savedProtectedPen_ = protectedPen_;
+}
+void VtermGuard::restoreCursorState() {
+    originMode_ = originMode_ || savedOriginMode_;
+    protectedPen_ = protectedPen_ || savedProtectedPen_;
+}
 
 // True when the request ending in `final` is answered here.
 bool VtermGuard::answerRequest(unsigned char final) {
@@ -336,6 +364,7 @@ void VtermGuard::startCsi() {
     csiHasLeader_ = false;
     csiLeader_ = 0;
     csiHasIntermediates_ = false;
+    csiIntermediate_ = 0;
     csiHasSubparameters_ = false;
     std::fill(std::begin(parameters_), std::end(parameters_), 0);
 }

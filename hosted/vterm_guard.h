@@ -31,7 +31,8 @@
 // are designated again after DECRC, which libvterm leaves out. DECCOLM
 // (CSI ? 3 h or l) is followed by what a VT100 does on it and libvterm
 // leaves out: margins reset, cursor home, screen erased (the console keeps
-// its 80 columns, as tmux does). A UTF-8
+// its 80 columns, as tmux does). Private mode 47, xterm's first alternate
+// screen, which libvterm leaves out, is followed by mode 1047. A UTF-8
 // character cut by the end of a read is held back until it is whole:
 // libvterm reads it whole or loses it. Bytes that make no UTF-8 character (a
 // continuation byte without its lead, a character cut short by anything
@@ -48,7 +49,8 @@
 // Bytes [begin, end) of the guard's output that libvterm reads as printable
 // ASCII shown as itself: no sequence begun before them, no UTF-8 character
 // waiting for more bytes, the US ASCII set shown (no single shift), no
-// insert mode, no left and right margins, no origin mode.
+// insert mode, no left and right margins, no origin mode, no protection
+// (DECSCA: libvterm's glyph carries it).
 struct PlainRun {
     size_t begin, end;
 };
@@ -92,8 +94,8 @@ private:
     bool isC1Control(const std::string& out, unsigned char c) const;
     bool showsPlainAscii() const;
     void followModes(unsigned char final);
-    void saveOriginMode();
-    void restoreOriginMode();
+    void saveCursorState();
+    void restoreCursorState();
     bool answerRequest(unsigned char final);
     bool namesPrivateMode(int mode) const;
     void followCharsets(unsigned char final, std::string& out);
@@ -108,6 +110,7 @@ private:
     bool csiHasLeader_ = false;
     unsigned char csiLeader_ = 0;
     bool csiHasIntermediates_ = false;
+    unsigned char csiIntermediate_ = 0;  // the last one
     bool csiHasSubparameters_ = false;  // a colon: which number is a mode is not ours to guess
     int parameters_[kMaxCsiParameters] = {};
     std::string lastCharacter_;  // UTF-8 bytes of the last whole character written
@@ -127,5 +130,6 @@ private:
     bool insertMode_ = false;       // IRM
     bool leftRightMargins_ = false;  // DECLRMM
     bool originMode_ = false, savedOriginMode_ = false;  // DECOM, and as DECSC saved it
+    bool protectedPen_ = false, savedProtectedPen_ = false;  // DECSCA, and as DECSC saved it
     std::string answers_;
 };

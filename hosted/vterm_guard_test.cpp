@@ -102,6 +102,9 @@ const Case kCases[] = {
     {"DECCOLM set or reset clears the screen", ESC "[?3h" "a" ESC "[?3l",
      ESC "[?3h" ESC "[r" ESC "[H" ESC "[2J" "a" ESC "[?3l" ESC "[r" ESC "[H" ESC "[2J"},
     {"DECCOLM among other modes", ESC "[?6;5;3l" ESC "[?7;3;1h", ESC "[?6;5;3l" ESC "[r" ESC "[H" ESC "[2J" ESC "[?7;3;1h" ESC "[r" ESC "[H" ESC "[2J"},
+    {"mode 47 followed by 1047", ESC "[?47h" "a" ESC "[?1;47l", ESC "[?47h" ESC "[?1047h" "a" ESC "[?1;47l" ESC "[?1047l"},
+    {"DECSTR followed by DECSCA 0", ESC "[!p" ESC "[1\"q" ESC "[?!p", ESC "[!p" ESC "[0\"q" ESC "[1\"q" ESC "[?!p"},
+    {"modes 1047 and 1049 alone", ESC "[?1047h" ESC "[?1049l", ESC "[?1047h" ESC "[?1049l"},
     {"other modes and mode 3 of ANSI", ESC "[?33h" ESC "[?13;30h" ESC "[3h" ESC "[?3$p", ESC "[?33h" ESC "[?13;30h" ESC "[3h" ESC "[?3$p"},
     {"requests left to libvterm", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t", ESC "[c" ESC "[>1c" ESC "[14t" ESC "[18;1t"},
 };

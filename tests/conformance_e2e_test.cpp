@@ -682,6 +682,175 @@ TEST(Conformance, VttestNewlineMode) {
     expectSameScreen(program, root);
 }
 
+// vttest 8, the VT102's insert and delete of characters and lines: each
+// screen at 80 columns, then each again after DECCOLM asks for 132.
+TEST(Conformance, VttestInsertAndDelete) {
+    TempDir root;
+    const std::vector<Step> pass = {
+        nextScreen("Top line: A's, bottom line: X's"), nextScreen("Test of 'Insert Mode'"),
+        nextScreen("Test of 'Delete Character'"), nextScreen("The right column should be staggered"),
+        nextScreen("The right column should be staggered"), nextScreen("ANSI 'Insert Character'")};
+    std::vector<Step> steps = {text("8"), checked(keys({"Enter"}, "Screen accordion test"))};
+    steps.insert(steps.end(), pass.begin(), pass.end());
+    steps.push_back(nextScreen("Screen accordion test"));
+    steps.insert(steps.end(), pass.begin(), pass.end());
+    steps.push_back(keys({"Enter"}, "Enter choice number"));
+    expectSameScreen({"vttest 8", "vttest", "Enter choice number", steps}, root);
+}
+
+// A vttest menu reached by choosing `path` from the main menu, and in it
+// each entry's screens: the entry chosen, each screen compared once it
+// shows its text (Enter between them), and Enter back to the menu.
+struct MenuEntry {
+    const char* number;
+    std::vector<std::string> screens;
+    std::vector<std::vector<Correction>> corrections = {};  // by screen, where tmux is wrong
+};
+
+Program vttestMenu(const char* name, const std::vector<const char*>& path, const std::vector<MenuEntry>& entries) {
+    Program program{name, "vttest", "Enter choice number", {}};
+    std::string menu = "Menu ";  // its title: "Menu 11.1.2: VT220 Screen-Display Tests"
+    for (const char* number : path) {
+        menu += (menu.size() > 5 ? "." : "") + std::string(number);
+        program.steps.push_back(text(number));
+        program.steps.push_back(keys({"Enter"}, menu + ":"));
+    }
+    for (const MenuEntry& entry : entries) {
+        program.steps.push_back(text(entry.number));
+        for (size_t i = 0; i < entry.screens.size(); ++i)
+            program.steps.push_back(checked(keys({"Enter"}, entry.screens[i]),
+                                            i < entry.corrections.size() ? entry.corrections[i] : std::vector<Correction>{}));
+        program.steps.push_back(keys({"Enter"}, "Enter choice number"));
+    }
+    return program;
+}
+
+// vttest 6's reports that need neither the host nor a wait for an answer
+// that never comes: the status and cursor position reports, the primary
+// and secondary device attributes, as vttest shows what it received. Each
+// screen is done when it asks for Return: a Return sent before vttest read
+// the last answer would be read as part of it.
+TEST(Conformance, VttestTerminalReports) {
+    TempDir root;
+    const char* const kDone = "Push <RETURN>";
+    expectSameScreen(vttestMenu("vttest 6", {"6"}, {{"3", {kDone}}, {"4", {kDone}}, {"5", {kDone}}}), root);
+}
+
+// Rows shown as VT100 shows them, from `row` on.
+std::vector<Correction> rowsShown(int row, const std::vector<std::string>& texts) {
+    std::vector<Correction> corrections;
+    for (const std::string& text : texts) {
+        const std::vector<Correction> shown = rowShown(row++, text);
+        corrections.insert(corrections.end(), shown.begin(), shown.end());
+    }
+    return corrections;
+}
+
+// A row with `glyph` at each tab stop from `first` on (every eighth column)
+// and, with `last`, in the last column too.
+std::string atTabStops(char glyph, int first, bool last) {
+    std::string text(80, ' ');
+    for (int column = first; column <= 73; column += 8) text[column - 1] = glyph;
+    if (last) text[79] = glyph;
+    return text;
+}
+
+// tmux lacks three cursor movements of ISO 6429 (ECMA-48 8.3.10, 8.3.59,
+// 8.3.160) that xterm and the VT510 have: CHT (forward to the nth tab stop),
+// HPR and VPR (n columns on, n rows down). vttest draws with them what it
+// draws with other moves on the screens before: twenty '*'s at the tab
+// stops, wrapping once, and its box outline of '*'s on rows 6 to 18.
+const std::vector<Correction> kForwardTabCorrections = [] {
+    std::vector<Correction> corrections = rowsShown(2, {atTabStops('*', 9, true), atTabStops('*', 1, false)});
+    const std::vector<Correction> plus = rowShown(5, atTabStops('+', 9, true));
+    corrections.insert(corrections.end(), plus.begin(), plus.end());
+    return corrections;
+}();
+const std::vector<Correction> kBoxOutline = [] {
+    const std::string edge = std::string(19, ' ') + std::string(40, '*');
+    const std::string sides = std::string(19, ' ') + "*" + std::string(38, ' ') + "*";
+    std::vector<std::string> rows = {edge};
+    rows.insert(rows.end(), 11, sides);
+    rows.push_back(edge);
+    return rowsShown(6, rows);
+}();
+
+// vttest 11.5, the cursor movements of ISO 6429.
+TEST(ConformanceBeyondVt100, VttestIsoCursorMovements) {
+    TempDir root;
+    const char* const kBox = "box-outline made of";
+    expectSameScreen(vttestMenu("vttest 11.5", {"11", "5"},
+                                {{"1", {kBox}}, {"2", {"tab-stops should be numbered"}}, {"3", {kBox}},
+                                 {"4", {"they wrap once"}, {kForwardTabCorrections}}, {"5", {kBox}, {kBoxOutline}},
+                                 {"6", {kBox}}, {"7", {"numbered in sequence"}}, {"8", {"numbered in sequence"}},
+                                 {"9", {kBox}, {kBoxOutline}}}),
+                     root);
+}
+
+// vttest 11.7, other features of ISO 6429: repeat and scrolling four ways.
+TEST(ConformanceBeyondVt100, VttestIsoScrollingAndRepeat) {
+    TempDir root;
+    expectSameScreen(vttestMenu("vttest 11.7", {"11", "7"},
+                                {{"2", {"Test Repeat (REP)"}}, {"3", {"Test Scroll-Down (SD)"}},
+                                 {"4", {"Test Scroll-Left (SL)"}}, {"5", {"Test Scroll-Right (SR)"}},
+                                 {"6", {"Test Scroll-Up (SU)"}}}),
+                     root);
+}
+
+// vttest 11.6, colours of ISO 6429: the test pattern, SGR 0, erasing in
+// the background colour (BCE) and the rendition codes 22 to 27 on a dark
+// and a light screen. Entries 6 to 8 run menus 1, 2 and 8 again in colour.
+TEST(ConformanceBeyondVt100, VttestIsoColours) {
+    TempDir root;
+    const char* const kBlue = "background should be blue", * const kBlack = "background should be black";
+    expectSameScreen(vttestMenu("vttest 11.6", {"11", "6"},
+                                {{"2", {"white   Hello"}}, {"3", {"(default param)"}}, {"4", {kBlue, kBlack}},
+                                 {"5", {kBlue, kBlack}},
+                                 {"9", {"Dark background. Push", "Light background. Push", "Dark background. Push"}}}),
+                     root);
+}
+
+// tmux has no selective erase (DECSED, DECSEL), which erases all but the
+// characters DECSCA protected (VT510 manual, DECSCA): vttest's protected
+// box of '*'s on rows 5 to 17 is all a VT220 leaves, where tmux keeps the
+// erasable '*'s and '#'s around it. On the last screen the box's top row
+// is '#'s written over it.
+std::vector<Correction> protectedBox(char top) {
+    std::vector<std::string> rows(4, "");
+    rows.push_back(std::string(20, ' ') + std::string(41, top));
+    rows.insert(rows.end(), 12, std::string(20, ' ') + std::string(41, '*'));
+    rows.insert(rows.end(), 3, "");
+    return rowsShown(1, rows);
+}
+
+// vttest 11.1, VT220 features shown on the screen: the cursor hidden and
+// shown, erase of characters, protected areas, the soft reset.
+TEST(ConformanceBeyondVt100, VttestVt220Screens) {
+    TempDir root;
+    Program program = vttestMenu("vttest 11.1.2", {"11", "1", "2"},
+                                 {{"2", {"should be invisible", "should be visible again"}}, {"3", {"ECH test"}},
+                                  {"4", {"(DECSCA, DECSED, DECSEL)", "ignoring EL/ED", "ignoring ECH/ICH/DCH"},
+                                   {protectedBox('*'), {}, protectedBox('#')}}});
+    program.steps.push_back(text("0"));
+    program.steps.push_back(keys({"Enter"}, "VT220 Tests"));
+    const Program reset = vttestMenu("", {}, {{"6", {"will now soft-reset", "Push <RETURN>"}}});
+    program.steps.insert(program.steps.end(), reset.steps.begin(), reset.steps.end());
+    expectSameScreen(program, root);
+}
+
+// xterm's alternate screen (vttest 11.8.7): private modes 47, 1047 and
+// 1049, each the screen before, the alternate screen, the one restored.
+// Leaving 1049, xterm restores the cursor as DECRC does, where vttest
+// finds it ("cursor save/restore ok"); tmux puts it elsewhere.
+TEST(ConformanceBeyondVt100, VttestAlternateScreen) {
+    TempDir root;
+    const std::vector<std::string> screens = {"filled with E's", "EEEEEEEE", "cursor save/restore"};
+    const std::vector<Correction> restored = rowShown(23, "cursor save/restore ok");
+    expectSameScreen(vttestMenu("vttest 11.8.7", {"11", "8", "7"},
+                                {{"3", screens}, {"4", screens}, {"5", screens, {{}, {}, restored}}}),
+                     root);
+}
+
 // The serial line: socat's pty, in a folder of each run's own (both runs
 // name it ttyS on the screen); socat outlives a hang-up, so it is given 20
 // seconds.
