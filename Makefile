@@ -1,8 +1,7 @@
 # make run     - install what is missing, build, start foldrix
 # make test    - install what is missing, build with sanitizers, run every test
-#                but the slow conformance screens below
-# make test-beyond-vt100 - the same build; vttest's screens of terminals
-#                beyond the VT100 (menu 11) against tmux (.ci/run runs both)
+# make test-beyond-vt100 - the same build; only the slowest conformance
+#                screens, vttest's of terminals beyond the VT100 (menu 11)
 # make install - install foldrix and leafout under PREFIX (DESTDIR honoured),
 #                stripped; make install STRIP= keeps the debugging symbols
 # make uninstall - remove them again (same PREFIX and DESTDIR)
@@ -46,8 +45,8 @@ run: build
 
 # A test that fails is run once more: a real fault fails twice; the end-to-end
 # tests drive real terminals and programs, whose timing a loaded machine bends.
-# The conformance screens beyond the VT100 take about 85 s of test time and
-# run in a target of their own.
+# The conformance screens beyond the VT100 take about 85 s of test time: a
+# target of their own runs just them.
 BEYOND_VT100 = ^ConformanceBeyondVt100[.]
 CTEST = ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
@@ -56,7 +55,7 @@ test-build: deps
 	cmake --build $(TESTBUILD) -j $(JOBS)
 
 test: test-build
-	cd $(TESTBUILD) && $(CTEST) -E '$(BEYOND_VT100)'
+	cd $(TESTBUILD) && $(CTEST)
 
 test-beyond-vt100: test-build
 	cd $(TESTBUILD) && $(CTEST) -R '$(BEYOND_VT100)'
