@@ -58,7 +58,7 @@ cmake --build "$build" --target copy_bench batch_bench > /dev/null
 # name styles and its growth, Zip's wildcard, the new-files scans, and (with
 # BENCH_BIG) one file copied into the folder of 1,000,000 files.
 copy_rounds=$(mktemp)
-"$build/batch_bench" copyall "$build/bench-batch" 3 "$copy_rounds"
+"$build/batch_bench" copyall "$build/bench-batch" 5 "$copy_rounds"
 # The same copies against mc's (F5 on every file, synced), on mc's terminal.
 for style in upper lower long; do
     mc_rounds=$("$bench" mccopy "$build" "$build/bench-batch/$style-5000/SRC" 3 | sed -n 's/^rounds mc //p')
