@@ -61,16 +61,20 @@ void syncFolder(const std::string& folder) {
     if (!synced) throw std::runtime_error("cannot sync " + folder);
 }
 
+void execInFolder(const std::vector<std::string>& argv, const std::string& folder) {
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 void runToEnd(const std::vector<std::string>& argv, const std::string& output, const std::string& folder) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (!output.empty()) dup2(open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        execInFolder(argv, folder);
     }
     int status = 0;
     waitpid(pid, &status, 0);

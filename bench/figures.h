@@ -24,6 +24,10 @@ double msSince(std::chrono::steady_clock::time_point start);
 // timed to its data on the disk, not to the page cache; throws on failure.
 void syncFolder(const std::string& folder);
 
+// In a child process: becomes the program (an argument vector, searched
+// along PATH) in `folder` when given; exit code 127 when it cannot.
+[[noreturn]] void execInFolder(const std::vector<std::string>& argv, const std::string& folder);
+
 // Runs a program (an argument vector) to its end, in `folder` when given;
 // its standard output goes to the file `output` when given. Throws when it
 // fails: an exit code above 1 (1 is an answer for comm and its like).

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bench/figures.h"
+
 namespace {
 
 void applyEnvironment(const Environment& environment) {
@@ -26,12 +28,7 @@ void applyEnvironment(const Environment& environment) {
 [[noreturn]] void execChild(const std::vector<std::string>& argv, const Environment& environment,
                             const std::string& folder) {
     applyEnvironment(environment);
-    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    execInFolder(argv, folder);
 }
 
 bool reaped(pid_t pid, int waitMs) {
