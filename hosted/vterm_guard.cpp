@@ -240,7 +240,6 @@ void VtermGuard::followCharsets(unsigned char final, std::string& out) {
 
 void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
     if (csiLeaders_ && isLeader(c)) {
-        csiHasLeader_ = true;
         csiLeader_ = c;
         out += static_cast<char>(c);
         return;
@@ -273,33 +272,33 @@ void VtermGuard::takeCsiParameter(unsigned char c, std::string& out) {
 // invalid; both are passed, as libvterm consumes them.
 void VtermGuard::takeCsiTail(unsigned char c, std::string& out) {
     if (isIntermediate(c)) {
-        csiHasIntermediates_ = true;
         csiIntermediate_ = c;
         out += static_cast<char>(c);
         return;
     }
     state_ = State::Text;
-    if (c == kRepeat && !csiHasLeader_ && !csiHasIntermediates_) return repeatLastCharacter(out);
-    if ((c == 'h' || c == 'l') && !csiHasIntermediates_) followModes(c);
-    if (c == 's' && !csiHasLeader_ && !csiHasIntermediates_) saveCursorState();
-    if (c == 'u' && !csiHasLeader_ && !csiHasIntermediates_) restoreCursorState();
-    if (c == kProtection && !csiHasLeader_ && csiIntermediate_ == kProtectionIntermediate)
+    const bool plain = csiLeader_ == 0 && csiIntermediate_ == 0;
+    const bool setsModes = (c == 'h' || c == 'l') && csiIntermediate_ == 0;
+    if (c == kRepeat && plain) return repeatLastCharacter(out);
+    if (setsModes) followModes(c);
+    if (c == 's' && plain) saveCursorState();
+    if (c == 'u' && plain) restoreCursorState();
+    if (c == kProtection && csiLeader_ == 0 && csiIntermediate_ == kProtectionIntermediate)
         protectedPen_ = parameters_[0] == 1;
-    const bool softReset = c == kSoftReset && !csiHasLeader_ && csiIntermediate_ == kSoftResetIntermediate;
+    const bool softReset = c == kSoftReset && csiLeader_ == 0 && csiIntermediate_ == kSoftResetIntermediate;
     if (softReset) protectedPen_ = false;
     if (answerRequest(c)) {
         out += static_cast<char>(kCan);
         return;
     }
     out += static_cast<char>(c);
-    if ((c == 'h' || c == 'l') && !csiHasIntermediates_ && namesPrivateMode(kColumnMode)) out += kColumnModeSwitch;
-    if ((c == 'h' || c == 'l') && !csiHasIntermediates_ && namesPrivateMode(kOldAlternateScreen))
-        out += c == 'h' ? kAlternateScreenOn : kAlternateScreenOff;
+    if (setsModes && namesPrivateMode(kColumnMode)) out += kColumnModeSwitch;
+    if (setsModes && namesPrivateMode(kOldAlternateScreen)) out += c == 'h' ? kAlternateScreenOn : kAlternateScreenOff;
     if (softReset) out += kUnprotected;
 }
 
 bool VtermGuard::namesPrivateMode(int mode) const {
-    if (!csiHasLeader_ || csiLeader_ != '?') return false;
+    if (csiLeader_ != '?') return false;
     for (int i = 0; i <= csiSeparators_; ++i)
         if (parameters_[i] == mode) return true;
     return false;
@@ -311,10 +310,10 @@ bool VtermGuard::namesPrivateMode(int mode) const {
 // possibly set.
 void VtermGuard::followModes(unsigned char final) {
     const bool set = final == 'h' || csiHasSubparameters_;
-    const bool dec = csiHasLeader_ && csiLeader_ == '?';
+    const bool dec = csiLeader_ == '?';
     for (int i = 0; i <= csiSeparators_; ++i) {
         const bool any = csiHasSubparameters_;
-        if (!csiHasLeader_ && (parameters_[i] == kInsertMode || any)) insertMode_ = set;
+        if (csiLeader_ == 0 && (parameters_[i] == kInsertMode || any)) insertMode_ = set;
         if (dec && (parameters_[i] == kLeftRightMarginMode || any)) leftRightMargins_ = set;
         if (dec && (parameters_[i] == kOriginMode || any)) originMode_ = set;
     }
@@ -333,12 +332,12 @@ void VtermGuard::restoreCursorState() {
 
 // True when the request ending in `final` is answered here.
 bool VtermGuard::answerRequest(unsigned char final) {
-    if (csiHasIntermediates_ || csiSeparators_ > 0) return false;
-    if (final == 'c' && csiHasLeader_ && csiLeader_ == '>' && parameters_[0] == 0) {
+    if (csiIntermediate_ != 0 || csiSeparators_ > 0) return false;
+    if (final == 'c' && csiLeader_ == '>' && parameters_[0] == 0) {
         answers_ += kSecondaryAttributes;
         return true;
     }
-    if (final == 't' && !csiHasLeader_ && parameters_[0] == kTextAreaSizeRequest) {
+    if (final == 't' && csiLeader_ == 0 && parameters_[0] == kTextAreaSizeRequest) {
         answers_ += "\x1b[8;" + std::to_string(kScreenRows) + ";" + std::to_string(kScreenCols) + "t";
         return true;
     }
@@ -361,9 +360,7 @@ void VtermGuard::startCsi() {
     csiSeparators_ = 0;
     parameterDigits_ = 0;
     droppingParameter_ = false;
-    csiHasLeader_ = false;
     csiLeader_ = 0;
-    csiHasIntermediates_ = false;
     csiIntermediate_ = 0;
     csiHasSubparameters_ = false;
     std::fill(std::begin(parameters_), std::end(parameters_), 0);

@@ -107,10 +107,8 @@ private:
     int csiSeparators_ = 0;
     int parameterDigits_ = 0;  // significant digits of the current parameter
     bool droppingParameter_ = false;
-    bool csiHasLeader_ = false;
-    unsigned char csiLeader_ = 0;
-    bool csiHasIntermediates_ = false;
-    unsigned char csiIntermediate_ = 0;  // the last one
+    unsigned char csiLeader_ = 0;        // 0: none
+    unsigned char csiIntermediate_ = 0;  // the last one; 0: none
     bool csiHasSubparameters_ = false;  // a colon: which number is a mode is not ours to guess
     int parameters_[kMaxCsiParameters] = {};
     std::string lastCharacter_;  // UTF-8 bytes of the last whole character written
