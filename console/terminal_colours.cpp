@@ -30,6 +30,12 @@ bool announcesTrueColour(const char* colorterm) {
     return colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
+// ANSI colour 0-15 as the VGA shows it.
+uint32_t vgaRgb(int ansi) { return dosColorRgb(ansiToDosColor(ansi & 15)); }
+
+// The grey ramp of xterm's table runs 8, 18, ... 238.
+int greyLevel(int step) { return 8 + 10 * step; }
+
 bool keepsTerminalPalette(const char* foldrixColors) {
     return foldrixColors && std::strcmp(foldrixColors, "terminal") == 0;
 }
@@ -60,19 +66,19 @@ int nearestXterm256(uint32_t rgb) {
         distance += (kCubeLevels[cube[c]] - channel[c]) * (kCubeLevels[cube[c]] - channel[c]);
     }
     const int average = (channel[0] + channel[1] + channel[2]) / 3;
-    const int grey = std::clamp((average - 8 + 5) / 10, 0, 23);  // the ramp runs 8, 18, ... 238
+    const int grey = std::clamp((average - greyLevel(0) + 5) / 10, 0, 23);
     int greyDistance = 0;
-    for (int c = 0; c < 3; ++c) greyDistance += (8 + 10 * grey - channel[c]) * (8 + 10 * grey - channel[c]);
-    if (greyDistance < distance) return 232 + grey;
-    return 16 + 36 * cube[0] + 6 * cube[1] + cube[2];
+    for (int c = 0; c < 3; ++c) greyDistance += (greyLevel(grey) - channel[c]) * (greyLevel(grey) - channel[c]);
+    if (greyDistance < distance) return kGreyStart + grey;
+    return kCubeStart + 36 * cube[0] + 6 * cube[1] + cube[2];
 }
 
-int vgaColourIndex(int ansi) { return nearestXterm256(dosColorRgb(ansiToDosColor(ansi & 15))); }
+int vgaColourIndex(int ansi) { return nearestXterm256(vgaRgb(ansi)); }
 
 uint32_t xterm256Rgb(int index) {
-    if (index < kCubeStart) return dosColorRgb(ansiToDosColor(index & 15));
+    if (index < kCubeStart) return vgaRgb(index);
     if (index >= kGreyStart) {
-        const uint32_t level = static_cast<uint32_t>(8 + 10 * (index - kGreyStart));
+        const uint32_t level = static_cast<uint32_t>(greyLevel(index - kGreyStart));
         return level << 16 | level << 8 | level;
     }
     const int cube = index - kCubeStart;
@@ -99,7 +105,7 @@ namespace {
 // ANSI colour 0-15 in the VGA palette, as the terminal can be asked for it.
 int vgaColour(int ansi, const TerminalColours& colours) {
     if (!colours.direct) return vgaColourIndex(ansi);
-    return directColour(dosColorRgb(ansiToDosColor(ansi & 15)), colours.palette);
+    return directColour(vgaRgb(ansi), colours.palette);
 }
 
 }  // namespace
